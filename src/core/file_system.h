@@ -1,0 +1,65 @@
+// All access to files goes through this interface: the POSIX version for
+// the real run, an in-memory version for unit tests and fuzzers, and a
+// fault-injecting wrapper that makes a chosen operation fail.
+//
+// Functions return 0 or the operating-system error code (an errno value).
+// Paths are used as given, relative to the file system's root.
+#ifndef AFFILNET_CORE_FILE_SYSTEM_H_
+#define AFFILNET_CORE_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace core {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to out.size() bytes at `offset`; *bytes_read is less than
+  // out.size() only at the end of the file.
+  [[nodiscard]] virtual int ReadAt(std::uint64_t offset,
+                                   std::span<std::uint8_t> out,
+                                   std::size_t* bytes_read) = 0;
+  // Writes all of `data` at `offset`, extending the file as needed. A short
+  // write is an error (ENOSPC when the system gave no code).
+  [[nodiscard]] virtual int WriteAt(std::uint64_t offset,
+                                    std::span<const std::uint8_t> data) = 0;
+  [[nodiscard]] virtual int Truncate(std::uint64_t size) = 0;
+  [[nodiscard]] virtual int Size(std::uint64_t* size) = 0;
+};
+
+enum class OpenMode {
+  kReadShared,  // read only; other programs may read and write meanwhile
+  kReadWriteExclusive,  // read and write; held against other programs
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file. A file held by another program fails with
+  // InUseCode() (error_report.h).
+  [[nodiscard]] virtual int Open(const std::string& path, OpenMode mode,
+                                 std::unique_ptr<File>* out) = 0;
+  // Creates the file, or cuts an existing one to zero length, for exclusive
+  // read and write use.
+  [[nodiscard]] virtual int Create(const std::string& path,
+                                   std::unique_ptr<File>* out) = 0;
+  // Deletes the file named literally.
+  [[nodiscard]] virtual int Remove(const std::string& path) = 0;
+  // True when a plain file (not a directory) of that name exists.
+  virtual bool IsPlainFile(const std::string& path) = 0;
+};
+
+// The real file system. With a non-empty `root`, every path is taken
+// relative to that directory instead of the current one.
+std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root = "");
+
+// Files held in memory; nothing touches the disk.
+std::unique_ptr<FileSystem> NewMemoryFileSystem();
+
+}  // namespace core
+
+#endif  // AFFILNET_CORE_FILE_SYSTEM_H_

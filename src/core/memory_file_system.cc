@@ -1,0 +1,94 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "core/file_system.h"
+
+namespace core {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class MemoryFile final : public File {
+ public:
+  explicit MemoryFile(std::shared_ptr<Bytes> bytes, bool writable)
+      : bytes_(std::move(bytes)), writable_(writable) {}
+
+  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
+             std::size_t* bytes_read) override {
+    *bytes_read = 0;
+    if (offset >= bytes_->size()) return 0;
+    std::size_t n =
+        std::min<std::uint64_t>(out.size(), bytes_->size() - offset);
+    std::memcpy(out.data(), bytes_->data() + offset, n);
+    *bytes_read = n;
+    return 0;
+  }
+
+  int WriteAt(std::uint64_t offset,
+              std::span<const std::uint8_t> data) override {
+    if (!writable_) return EBADF;
+    if (data.empty()) return 0;
+    if (bytes_->size() < offset + data.size()) {
+      bytes_->resize(offset + data.size());
+    }
+    std::memcpy(bytes_->data() + offset, data.data(), data.size());
+    return 0;
+  }
+
+  int Truncate(std::uint64_t size) override {
+    if (!writable_) return EBADF;
+    bytes_->resize(size);
+    return 0;
+  }
+
+  int Size(std::uint64_t* size) override {
+    *size = bytes_->size();
+    return 0;
+  }
+
+ private:
+  std::shared_ptr<Bytes> bytes_;
+  bool writable_;
+};
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  int Open(const std::string& path, OpenMode mode,
+           std::unique_ptr<File>* out) override {
+    auto it = files_.find(path);
+    if (it == files_.end()) return ENOENT;
+    *out = std::make_unique<MemoryFile>(it->second,
+                                        mode == OpenMode::kReadWriteExclusive);
+    return 0;
+  }
+
+  int Create(const std::string& path, std::unique_ptr<File>* out) override {
+    auto& bytes = files_[path];
+    if (bytes == nullptr) bytes = std::make_shared<Bytes>();
+    bytes->clear();
+    *out = std::make_unique<MemoryFile>(bytes, true);
+    return 0;
+  }
+
+  int Remove(const std::string& path) override {
+    return files_.erase(path) == 1 ? 0 : ENOENT;
+  }
+
+  bool IsPlainFile(const std::string& path) override {
+    return files_.count(path) == 1;
+  }
+
+ private:
+  std::map<std::string, std::shared_ptr<Bytes>> files_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewMemoryFileSystem() {
+  return std::make_unique<MemoryFileSystem>();
+}
+
+}  // namespace core

@@ -1,0 +1,132 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/error_report.h"
+#include "core/file_system.h"
+
+namespace core {
+namespace {
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
+             std::size_t* bytes_read) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                          static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *bytes_read = done;
+        return errno;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    *bytes_read = done;
+    return 0;
+  }
+
+  int WriteAt(std::uint64_t offset,
+              std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                           static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) return ENOSPC;
+      done += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int Truncate(std::uint64_t size) override {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+
+  int Size(std::uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::string root) : root_(std::move(root)) {}
+
+  int Open(const std::string& path, OpenMode mode,
+           std::unique_ptr<File>* out) override {
+    bool write = mode == OpenMode::kReadWriteExclusive;
+    int fd =
+        ::open(Full(path).c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return errno;
+    return Finish(fd, write, out);
+  }
+
+  int Create(const std::string& path, std::unique_ptr<File>* out) override {
+    // Take the lock before cutting, so that a file held by another run is
+    // not destroyed under it.
+    int fd = ::open(Full(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    int error = Finish(fd, true, out);
+    if (error != 0) return error;
+    return (*out)->Truncate(0);
+  }
+
+  int Remove(const std::string& path) override {
+    return ::unlink(Full(path).c_str()) == 0 ? 0 : errno;
+  }
+
+  bool IsPlainFile(const std::string& path) override {
+    struct stat st;
+    return ::stat(Full(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+ private:
+  std::string Full(const std::string& path) const {
+    return root_.empty() ? path : root_ + "/" + path;
+  }
+
+  static int Finish(int fd, bool exclusive, std::unique_ptr<File>* out) {
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno
+                : S_ISDIR(st.st_mode) ? EISDIR
+                                      : 0;
+    if (error != 0) {
+      ::close(fd);
+      return error;
+    }
+    if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int error = errno == EWOULDBLOCK ? InUseCode() : errno;
+      ::close(fd);
+      return error;
+    }
+    *out = std::make_unique<PosixFile>(fd);
+    return 0;
+  }
+
+  std::string root_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root) {
+  return std::make_unique<PosixFileSystem>(root);
+}
+
+}  // namespace core

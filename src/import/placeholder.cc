@@ -1,0 +1,2 @@
+// Import steps are added here.
+namespace import {}

@@ -1,0 +1,2 @@
+// Network stage units are added here.
+namespace network {}

@@ -1,0 +1,2 @@
+// Table store units are added here.
+namespace tablestore {}

@@ -1,0 +1,122 @@
+#include "text/number.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace text {
+namespace {
+
+using U128 = unsigned __int128;
+
+// Writes the decimal digits of v (v > 0) into a string.
+std::string Digits(U128 v) {
+  char buf[48];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  std::string out(static_cast<std::size_t>(n), '0');
+  for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = buf[n - 1 - i];
+  return out;
+}
+
+// Digits of |value| rounded half away from zero to `decimals` places, as
+// one run of digits with the point implied `decimals` places from the
+// right. Exact: works on the double's binary value m * 2^e.
+std::string RoundedDigits(double magnitude, int decimals) {
+  int exponent = 0;
+  double fraction = std::frexp(magnitude, &exponent);  // magnitude = f * 2^e
+  // 53-bit integer mantissa: magnitude = mantissa * 2^(exponent - 53).
+  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  int shift = exponent - 53;
+  if (shift >= 0) {
+    // A whole number; glibc prints whole doubles exactly.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", magnitude);
+    return std::string(buf) +
+           std::string(static_cast<std::size_t>(decimals), '0');
+  }
+  // floor(magnitude * 10^(decimals+1)) exactly, then round on its last digit.
+  U128 scaled = mantissa;
+  for (int i = 0; i <= decimals; ++i) scaled *= 10;  // decimals <= 18 fits
+  int right = -shift;
+  U128 q = right >= 128 ? 0 : scaled >> right;
+  U128 rounded = q / 10 + (q % 10 >= 5 ? 1 : 0);
+  return Digits(rounded);
+}
+
+}  // namespace
+
+Number Whole(std::int64_t value) {
+  std::int64_t magnitude = value < 0 ? -value : value;
+  return Number{static_cast<double>(value), magnitude >= 1000000000 ? 20 : 10,
+                0};
+}
+
+std::string Str(double value, int width, int decimals) {
+  if (width <= 0) return std::string();
+  if (decimals < 0) decimals = 0;
+  if (decimals > 18 || !std::isfinite(value)) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
+  bool negative = std::signbit(value) && value != 0;
+  std::string digits = RoundedDigits(std::fabs(value), decimals);
+  // Split into integer and fraction parts; an integer part of zero is "0".
+  if (digits.size() <= static_cast<std::size_t>(decimals)) {
+    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(),
+                  '0');
+  }
+  std::string body =
+      digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) {
+    body += '.';
+    body += digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+  }
+  bool all_zero = digits.find_first_not_of('0') == std::string::npos;
+  if (negative && !all_zero) body.insert(0, 1, '-');
+  if (body.size() > static_cast<std::size_t>(width)) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
+  return std::string(static_cast<std::size_t>(width) - body.size(), ' ') + body;
+}
+
+Number Val(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() &&
+         (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::string number;
+  bool point = false;
+  int decimals = 0;
+  bool any_digit = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      number += c;
+      any_digit = true;
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else {
+      break;
+    }
+  }
+  Number result;
+  result.decimals = decimals;
+  result.width = 10;
+  if (!any_digit) return Number{0, 10, 0};
+  result.value = std::strtod(number.c_str(), nullptr);
+  if (negative) result.value = -result.value;
+  return result;
+}
+
+}  // namespace text

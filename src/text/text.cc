@@ -1,0 +1,119 @@
+#include "text/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace text {
+
+std::string_view Substr(std::string_view s, std::int64_t start) {
+  return Substr(s, start, static_cast<std::int64_t>(s.size()));
+}
+
+std::string_view Substr(std::string_view s, std::int64_t start,
+                        std::int64_t count) {
+  const auto size = static_cast<std::int64_t>(s.size());
+  if (start == 0) start = 1;
+  if (start < 0) {
+    start = size + start + 1;
+    if (start < 1) start = 1;
+  }
+  if (start > size || count <= 0) return std::string_view();
+  std::int64_t available = size - start + 1;
+  return s.substr(static_cast<std::size_t>(start - 1),
+                  static_cast<std::size_t>(std::min(count, available)));
+}
+
+std::int64_t At(std::string_view needle, std::string_view s) {
+  if (needle.empty() || needle.size() > s.size()) return 0;
+  std::size_t pos = s.find(needle);
+  return pos == std::string_view::npos ? 0 : static_cast<std::int64_t>(pos) + 1;
+}
+
+std::int64_t Rat(std::string_view needle, std::string_view s) {
+  if (needle.empty() || needle.size() > s.size()) return 0;
+  std::size_t pos = s.rfind(needle);
+  return pos == std::string_view::npos ? 0 : static_cast<std::int64_t>(pos) + 1;
+}
+
+std::string_view Trim(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0 && s[end - 1] == ' ') --end;
+  return s.substr(0, end);
+}
+
+std::string_view Ltrim(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size() && (s[begin] == ' ' || s[begin] == '\t' ||
+                              s[begin] == '\n' || s[begin] == '\r')) {
+    ++begin;
+  }
+  return s.substr(begin);
+}
+
+void UpperInPlace(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+void LowerInPlace(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  UpperInPlace(out);
+  return out;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  LowerInPlace(out);
+  return out;
+}
+
+std::string Strtran(std::string_view s, std::string_view find,
+                    std::string_view repl) {
+  if (find.empty() || find.size() > s.size()) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t hit = s.find(find, pos);
+    if (hit == std::string_view::npos) break;
+    out.append(s.substr(pos, hit - pos));
+    out.append(repl);
+    pos = hit + find.size();
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+std::string Space(std::int64_t n) {
+  return n <= 0 ? std::string() : std::string(static_cast<std::size_t>(n), ' ');
+}
+
+int Compare(std::string_view a, std::string_view b) {
+  if (b.empty()) return 0;
+  if (a.empty()) return -1;
+  std::size_t n = std::min(a.size(), b.size());
+  int c = std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.size() >= b.size() ? 0 : -1;
+}
+
+bool PrefixEqual(std::string_view a, std::string_view b) {
+  return a.size() >= b.size() && a.substr(0, b.size()) == b;
+}
+
+bool Contains(std::string_view a, std::string_view b) {
+  return !a.empty() && b.find(a) != std::string_view::npos;
+}
+
+bool GreaterThanBlank(std::string_view trimmed) {
+  return !trimmed.empty() && static_cast<unsigned char>(trimmed[0]) > 0x20;
+}
+
+}  // namespace text

@@ -1,0 +1,85 @@
+#include "core/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/error_report.h"
+#include "core/faulty_file_system.h"
+#include "testutil/temp_dir.h"
+
+namespace core {
+namespace {
+
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+void ExerciseReadWrite(FileSystem& fs) {
+  std::unique_ptr<File> f;
+  ASSERT_EQ(fs.Create("a.dbf", &f), 0);
+  ASSERT_EQ(f->WriteAt(0, Bytes("hello")), 0);
+  ASSERT_EQ(f->WriteAt(7, Bytes("!")), 0);
+  std::uint64_t size = 0;
+  ASSERT_EQ(f->Size(&size), 0);
+  EXPECT_EQ(size, 8u);
+  std::uint8_t buf[16];
+  std::size_t n = 0;
+  ASSERT_EQ(f->ReadAt(3, buf, &n), 0);
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(buf[0], 'l');
+  ASSERT_EQ(f->Truncate(2), 0);
+  ASSERT_EQ(f->Size(&size), 0);
+  EXPECT_EQ(size, 2u);
+  f.reset();
+  EXPECT_TRUE(fs.IsPlainFile("a.dbf"));
+  EXPECT_EQ(fs.Open("missing.dbf", OpenMode::kReadShared, &f), ENOENT);
+  EXPECT_EQ(fs.Remove("a.dbf"), 0);
+  EXPECT_EQ(fs.Remove("a.dbf"), ENOENT);
+  EXPECT_FALSE(fs.IsPlainFile("a.dbf"));
+}
+
+TEST(FileSystem, MemoryAndPosixBehaveAlike) {
+  auto memory = NewMemoryFileSystem();
+  ExerciseReadWrite(*memory);
+  testutil::ScopedTempDir dir;
+  auto posix = NewPosixFileSystem(dir.path());
+  ExerciseReadWrite(*posix);
+}
+
+TEST(PosixFileSystem, DirectoryIsNoFileAndExclusiveOpensConflict) {
+  testutil::ScopedTempDir dir;
+  auto fs = NewPosixFileSystem(dir.path());
+  std::filesystem::create_directory(dir.File("data.txt"));
+  EXPECT_FALSE(fs->IsPlainFile("data.txt"));
+  std::unique_ptr<File> f;
+  EXPECT_NE(fs->Create("data.txt", &f), 0);
+  EXPECT_NE(fs->Open("data.txt", OpenMode::kReadShared, &f), 0);
+
+  std::unique_ptr<File> first, second;
+  ASSERT_EQ(fs->Create("t.dbf", &first), 0);
+  EXPECT_EQ(fs->Open("t.dbf", OpenMode::kReadWriteExclusive, &second),
+            InUseCode());
+  EXPECT_EQ(fs->Open("t.dbf", OpenMode::kReadShared, &second), 0);
+}
+
+TEST(FaultyFileSystem, FailsTheChosenCallAndFillsTheDisk) {
+  auto memory = NewMemoryFileSystem();
+  FaultyFileSystem fs(*memory);
+  fs.Inject(Fault{FaultOp::kCreate, "cs1", 2, 1, EACCES});
+  std::unique_ptr<File> f;
+  EXPECT_EQ(fs.Create("cs1.dbf", &f), 0);
+  EXPECT_EQ(fs.Create("other.dbf", &f), 0);
+  EXPECT_EQ(fs.Create("cs1.dbf", &f), EACCES);
+  EXPECT_EQ(fs.Create("cs1.dbf", &f), 0);
+
+  fs.SetWriteLimit(4);
+  EXPECT_EQ(f->WriteAt(0, Bytes("abcdef")), ENOSPC);
+  std::uint64_t size = 0;
+  ASSERT_EQ(f->Size(&size), 0);
+  EXPECT_EQ(size, 4u);
+}
+
+}  // namespace
+}  // namespace core

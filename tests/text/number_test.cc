@@ -1,0 +1,71 @@
+#include "text/number.h"
+
+#include <gtest/gtest.h>
+
+namespace text {
+namespace {
+
+TEST(Str, FormatsInItsDisplayWidth) {
+  struct Case {
+    double value;
+    int width;
+    int decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {7, 10, 0, "         7"},
+      {-5, 10, 0, "        -5"},
+      {0.5, 12, 6, "    0.500000"},
+      {-0.5, 10, 1, "      -0.5"},
+      {7, 4, 0, "   7"},
+      {12345, 4, 0, "****"},
+      {999999, 6, 0, "999999"},
+      {1000000, 6, 0, "******"},
+      // Halves round away from zero from the exact binary value: 0.0078125
+      // is exact, so it rounds up although printf would round to even.
+      {0.0078125, 12, 6, "    0.007813"},
+      {-0.0078125, 12, 6, "   -0.007813"},
+      {2.0 / 9.0, 12, 6, "    0.222222"},
+      {4.0 / 9.0, 12, 6, "    0.444444"},
+      {2.5, 5, 0, "    3"},
+      {-2.5, 5, 0, "   -3"},
+      // 1.005 is stored as 1.00499999999999989..., which rounds down.
+      {1.005, 6, 2, "  1.00"},
+      {-0.0000001, 12, 6, "    0.000000"},
+      {0, 6, 0, "     0"},
+      {3.1666666, 12, 6, "    3.166667"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(Str(c.value, c.width, c.decimals), c.expected);
+  }
+}
+
+TEST(Str, WholeNumbersShowInTenOrTwenty) {
+  EXPECT_EQ(Str(Whole(42)), "        42");
+  EXPECT_EQ(Str(Whole(1000000000)).size(), 20u);
+}
+
+TEST(Val, ReadsTheLeadingNumber) {
+  struct Case {
+    const char* s;
+    double value;
+    int decimals;
+  };
+  const Case cases[] = {
+      {"2001", 2001, 0}, {" 1999", 1999, 0}, {"12AB", 12, 0},
+      {"AB12", 0, 0},    {"", 0, 0},         {"- 5", 0, 0},
+      {"-5", -5, 0},     {"1.5", 1.5, 1},    {".5", 0.5, 1},
+      {"1,5", 1, 0},     {"1.2.3", 1.2, 1},  {"\t\r\n+7x", 7, 0},
+      {"******", 0, 0},  {"  ", 0, 0},       {"19xx", 19, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s);
+    Number n = Val(c.s);
+    EXPECT_DOUBLE_EQ(n.value, c.value);
+    EXPECT_EQ(n.decimals, c.decimals);
+  }
+}
+
+}  // namespace
+}  // namespace text

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what the tests need (only when missing), builds the release and
+# the AddressSanitizer+UBSan trees, and runs every test in both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
+           clang libclang-rt-14-dev clang-format python3 python3-dbfread \
+           python3-pyte python3-networkx python3-igraph gdal-bin; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+    || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
+fi
+
+jobs=$(nproc)
+clang-format --dry-run --Werror $(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' \
+  'tests/*.h' 'bench/*.cc' 'fuzz/*.cc')
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$jobs"
+(cd build/release && ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAFFILNET_SANITIZE=ON \
+  -DAFFILNET_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+(cd build/asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j "$jobs")
+
+# Benchmarks build in the release tree; one short smoke run each.
+for bench in build/release/bench/bench_*; do
+  [ -x "$bench" ] && "$bench" --benchmark_min_time=0.01 >/dev/null
+done
+echo "all tests passed"
