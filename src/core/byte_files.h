@@ -1,0 +1,50 @@
+// Byte-file operations: FILE, FOPEN, FCREATE, FREAD, FWRITE, FCLOSE and
+// FERASE. Handles are small whole numbers; -1 stands for no file. Open,
+// read and erase failures show only in the results. A write that cannot be
+// done in full reports BASE/1011 "Write error" with the file name and the OS
+// code, offering only "Quit", so that a full disk never passes as success.
+#ifndef AFFILNET_CORE_BYTE_FILES_H_
+#define AFFILNET_CORE_BYTE_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/file_system.h"
+#include "core/status.h"
+
+namespace core {
+
+class ByteFiles {
+ public:
+  ByteFiles(FileSystem& fs, ErrorReport& report);
+  ~ByteFiles();
+
+  bool Exists(const std::string& name);  // FILE: a plain file
+  int Open(const std::string& name);     // FOPEN, read only, shared
+  int Create(const std::string& name);   // FCREATE, truncating
+  // FREAD: up to out.size() bytes from the handle's position; the count
+  // read, 0 at the end, on failure and for -1.
+  std::size_t Read(int handle, std::span<std::uint8_t> out);
+  // FWRITE: all of `data` at the handle's position (buffered). Writing to
+  // -1 does nothing. A write of zero bytes cuts the file at the position.
+  Status Write(int handle, std::string_view data);
+  // FCLOSE: writes what is buffered and closes.
+  Status Close(int handle);
+  int Erase(const std::string& name);  // FERASE: 0 or -1
+
+ private:
+  struct Handle;
+  FileSystem& fs_;
+  ErrorReport& report_;
+  std::vector<std::unique_ptr<Handle>> handles_;
+};
+
+}  // namespace core
+
+#endif  // AFFILNET_CORE_BYTE_FILES_H_

@@ -1,0 +1,8 @@
+#include "import/steps.h"
+
+namespace import {
+
+// Not built yet: does nothing.
+Status BuildAddressTables(Context&) { return Status(); }
+
+}  // namespace import

@@ -1,2 +1,0 @@
-// Import steps are added here.
-namespace import {}

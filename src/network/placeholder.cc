@@ -1,2 +1,0 @@
-// Network stage units are added here.
-namespace network {}
