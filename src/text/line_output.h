@@ -47,10 +47,12 @@ class LineOutput {
   bool console() const;
   void SetAlternate(bool on);
   void SetPrinter(bool on);
-  // Closes the open file of the channel (alternate: with its 0x1A), then
-  // creates `name` afresh (".txt" added for the alternate file, ".prn" for
-  // the printer file, when the name has no extension); "" only closes.
-  Status SetAlternateFile(std::string_view name);
+  // Closes the open file of the channel (alternate: with its 0x1A unless it
+  // was opened with end_mark false), then creates `name` afresh (".txt"
+  // added for the alternate file, ".prn" for the printer file, when the name
+  // has no extension); "" only closes. `end_mark` false: this file gets no
+  // 0x1A when it is closed (for readers that reject the byte).
+  Status SetAlternateFile(std::string_view name, bool end_mark = true);
   Status SetPrinterFile(std::string_view name);
   // The part of clear all that concerns line output: alternate output off,
   // alternate file closed.
