@@ -34,11 +34,15 @@ void MakeInput(testutil::StageContext& s, const std::vector<std::string>& lines,
                const std::vector<Row>& au) {
   std::vector<Row> data;
   for (const std::string& line : lines) {
-    data.push_back({line.size() > 3 ? line.substr(3) : "", line.substr(0, 3)});
+    std::string tag = line.substr(0, 3);
+    tag.resize(3, ' ');
+    data.push_back({line.size() > 3 ? line.substr(3) : std::string(), tag});
   }
   s.MakeTable("data", kDataFields, data);
   std::vector<Row> core;
-  for (int k = 1; k <= records; ++k) core.push_back({"n" + std::to_string(k)});
+  for (int k = 1; k <= records; ++k) {
+    core.push_back({std::string("n").append(std::to_string(k))});
+  }
   s.MakeTable("core", {{"nr", "c", 8, 0}}, core);
   s.MakeTable("af", kPeopleFields, af);
   s.MakeTable("au", kPeopleFields, au);

@@ -15,23 +15,26 @@ using ::testing::IsEmpty;
 using testutil::Row;
 
 // Institution "Ikk" for k = 1..23 gets vertex k: the names sort as numbers.
-std::string Inst(int k) {
+std::string Name(int k) {
   std::string name = k < 10 ? "I0" : "I";
-  return name + std::to_string(k) + ", Dept, Paris, France";
+  return name.append(std::to_string(k));
 }
 
+std::string Inst(int k) { return Name(k).append(", Dept, Paris, France"); }
+
 std::string Vertices(int n) {
-  std::string text = "*Vertices   " + std::to_string(n);
+  std::string text = "*Vertices   ";
+  text.append(std::to_string(n));
   for (int k = 1; k <= n; ++k) {
-    text += "\r\n" + std::to_string(k) + " \"I" + (k < 10 ? "0" : "") +
-            std::to_string(k) + "\"";
+    text.append("\r\n").append(std::to_string(k)).append(" \"");
+    text.append(Name(k)).append("\"");
   }
-  return text + "\r\n*Edges";
+  return text.append("\r\n*Edges");
 }
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += "\r\n" + line;
+  for (const std::string& line : lines) text.append("\r\n").append(line);
   return text + "\r\n";
 }
 
@@ -57,7 +60,8 @@ TEST(Edges, CountsEveryPairOfARecordInKeyOrder) {
       {"n8", Inst(5)},  // self-pair, 0.5
   };
   for (int k : {4, 6, 8, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}) {
-    addresses.emplace_back("n" + std::to_string(100 + k), Inst(k));
+    addresses.emplace_back(std::string("n").append(std::to_string(100 + k)),
+                           Inst(k));
   }
   MakeAddresses(s, addresses);
 

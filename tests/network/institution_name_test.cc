@@ -28,11 +28,11 @@ TEST(InstitutionName, NormalizesCaseBlanksAndAmpersands) {
       {"NORTH-WEST UNIV, Potchefstroom, South Africa", "North-westUniv"},
       {"UNIV  COLL LONDON, London, England", "UnivCollLondon"},
       {"univ. oslo, Oslo, Norway", "Univ.Oslo"},
-      {"A & B LAB, X", "AB"},
+      {"A & B LAB, X", "ABLab"},
       {"Inst 4 Adv Study, Princeton", "Inst4AdvStudy"},
       {"No comma at all", ""},
       {", Leading comma", ""},
-      {"\xC9COLE POLYTECH, Paris", "\xC9colePolytech"},
+      {"\xC9" "COLE POLYTECH, Paris", "\xC9" "colePolytech"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);

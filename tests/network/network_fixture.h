@@ -38,7 +38,8 @@ inline core::Status RunNetworkStage(testutil::StageContext& s) {
   RETURN_IF_ERROR(BuildVocabulary(s.ctx()));
   RETURN_IF_ERROR(AccumulateEdges(s.ctx()));
   RETURN_IF_ERROR(s.db().CloseAll());
-  return WriteNetworkFiles(s.ctx());
+  RETURN_IF_ERROR(WriteNetworkFiles(s.ctx()));
+  return s.db().CloseAll();
 }
 
 }  // namespace network
