@@ -90,30 +90,28 @@ TEST_F(AuthorTables, EveryListLineIsARowNumberedWithinItsTag) {
   EXPECT_EQ(List("af"), (Rows{{"n1", "Smith, John", "1"},
                               {"n1", "Doe, Anne", "2"},
                               {"n4", "Other, Q", "1"}}));
-  EXPECT_EQ(List("em"), (Rows{{"n1", "a@x.org; b@y.org", "1"},
-                              {"n4", "c@z.org", "1"}}));
+  EXPECT_EQ(List("em"),
+            (Rows{{"n1", "a@x.org; b@y.org", "1"}, {"n4", "c@z.org", "1"}}));
 }
 
 TEST_F(AuthorTables, MultiLineFieldsAreJoinedIntoTheirRecordsRow) {
-  const Rows rows =
-      run_.Read("core", {"nr", "ti", "so", "se", "sc", "wc", "id", "fu",
-                         "fu_long", "fx", "fx_long", "ab"});
+  const Rows rows = run_.Read("core", {"nr", "ti", "so", "se", "sc", "wc", "id",
+                                       "fu", "fu_long", "fx", "fx_long", "ab"});
   ASSERT_EQ(rows.size(), 4u);
   Rows trimmed = rows;
   for (auto& row : trimmed) {
     for (std::size_t i = 0; i + 1 < row.size(); ++i) row[i] = Trimmed(row[i]);
     row.pop_back();  // ab is checked untrimmed below
   }
-  EXPECT_EQ(trimmed[0],
-            (std::vector<std::string>{
-                "n1", title_, "JOURNAL OF TESTS", "", "Physics",
-                "Physics, Applied", "KEY ONE KEY TWO", "Grant 1", "",
-                "Thanks to all", "Thanks to all"}));
+  EXPECT_EQ(trimmed[0], (std::vector<std::string>{
+                            "n1", title_, "JOURNAL OF TESTS", "", "Physics",
+                            "Physics, Applied", "KEY ONE KEY TWO", "Grant 1",
+                            "", "Thanks to all", "Thanks to all"}));
   EXPECT_EQ(trimmed[1],
             (std::vector<std::string>{"n2", "Wrapped title continued", "",
                                       "Series", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(trimmed[2], (std::vector<std::string>{"n3", "", "", "", "", "",
-                                                  "", "", "", "", ""}));
+  EXPECT_EQ(trimmed[2], (std::vector<std::string>{"n3", "", "", "", "", "", "",
+                                                  "", "", "", ""}));
   // The abstract memo keeps the marker and the padding of its last line.
   EXPECT_EQ(rows[0].back(), "first line of abstract||| " + Pad("second"));
   EXPECT_EQ(rows[1].back(), Pad("Short."));

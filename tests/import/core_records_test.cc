@@ -9,9 +9,9 @@ namespace import1_test {
 namespace {
 
 const std::vector<std::string> kFields = {
-    "nr", "la",   "dt", "sn",   "pu", "tc", "bp", "ep", "pg", "j9", "py", "pd",
-    "vl", "is",   "ut", "pmid", "rp", "de", "nref", "ga", "z9", "u1", "u2",
-    "doi"};
+    "nr", "la", "dt",   "sn", "pu", "tc", "bp", "ep",
+    "pg", "j9", "py",   "pd", "vl", "is", "ut", "pmid",
+    "rp", "de", "nref", "ga", "z9", "u1", "u2", "doi"};
 
 Rows Trim(Rows rows) {
   for (auto& row : rows) {
@@ -72,15 +72,35 @@ TEST(CoreRecords, OneRowPerRecordWithTheSingleLineFields) {
   EXPECT_TRUE(run.AllClosed());
 
   const Rows expected = {
-      {"n1", "English", "Article", "1234-5678", "ELSEVIER SCIENCE BV", "12",
-       "100", "110", "11", "J TEST", "2001", "JAN", "42", "3",
-       "WOS:000123456700001", "12345678",
-       "Smith, J (reprint author), Univ X,", "alpha; beta", "45",
-       "ABCDEFGHIJ", "13", "5", "77", "10.1000/xyz"},
-      {"n2", "", "", "", "", "0", "", "", "", "", "", "", "", "", "", "", "",
-       "", "0", "", "0", "0", "0", ""},
-      {"n3", "", "", "", "", "12", "", "", "", "", "", "", "", "", "", "", "",
-       "one|||", "0", "", "0", "0", "0", long_doi.substr(0, 90)},
+      {"n1",
+       "English",
+       "Article",
+       "1234-5678",
+       "ELSEVIER SCIENCE BV",
+       "12",
+       "100",
+       "110",
+       "11",
+       "J TEST",
+       "2001",
+       "JAN",
+       "42",
+       "3",
+       "WOS:000123456700001",
+       "12345678",
+       "Smith, J (reprint author), Univ X,",
+       "alpha; beta",
+       "45",
+       "ABCDEFGHIJ",
+       "13",
+       "5",
+       "77",
+       "10.1000/xyz"},
+      {"n2", "", "", "", "", "0", "",  "", "",  "",  "",  "",
+       "",   "", "", "", "", "",  "0", "", "0", "0", "0", ""},
+      {"n3", "",       "",  "", "",  "12", "",  "",
+       "",   "",       "",  "", "",  "",   "",  "",
+       "",   "one|||", "0", "", "0", "0",  "0", long_doi.substr(0, 90)},
   };
   EXPECT_EQ(Trim(run.Read("core", kFields)), expected);
 }
@@ -105,7 +125,7 @@ TEST(CoreRecords, NumberTooWideForItsFieldRaisesTheDataWidthReport) {
     bool fits;
   };
   const Case cases[] = {
-      {"TC 999999", true},  {"TC 1000000", false}, {"Z9 1000000", false},
+      {"TC 999999", true},   {"TC 1000000", false}, {"Z9 1000000", false},
       {"U1 1000000", false}, {"U2 1000000", false}, {"NR 99999", true},
       {"NR 100000", false},
   };

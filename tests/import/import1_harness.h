@@ -57,10 +57,10 @@ class ImportRun {
   void WriteFile(const std::string& name, std::string_view bytes) {
     std::unique_ptr<core::File> file;
     ASSERT_EQ(fs.Create(name, &file), 0);
-    ASSERT_EQ(file->WriteAt(0, {reinterpret_cast<const std::uint8_t*>(
-                                    bytes.data()),
-                                bytes.size()}),
-              0);
+    ASSERT_EQ(
+        file->WriteAt(0, {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                          bytes.size()}),
+        0);
   }
 
   // The whole file; empty when it does not exist.
@@ -71,10 +71,11 @@ class ImportRun {
     EXPECT_EQ(file->Size(&size), 0);
     std::string bytes(size, '\0');
     std::size_t got = 0;
-    EXPECT_EQ(file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(bytes.data()),
-                               bytes.size()},
-                           &got),
-              0);
+    EXPECT_EQ(
+        file->ReadAt(
+            0, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()},
+            &got),
+        0);
     bytes.resize(got);
     return bytes;
   }

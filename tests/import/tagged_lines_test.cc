@@ -25,13 +25,13 @@ TEST(TaggedLines, SplitsEveryLineIntoTagAndText) {
   const Rows rows = run.Read("data", {"fieldn", "data"});
   const Rows expected = {
       {"FN ", Padded("Clarivate Analytics Web of Science")},
-      {"   ", Padded("")},           // empty line
+      {"   ", Padded("")},  // empty line
       {"PT ", Padded("J")},
-      {"   ", Padded("Smith, J")},   // continuation line
-      {"ER ", Padded("")},           // two characters: tag padded
+      {"   ", Padded("Smith, J")},  // continuation line
+      {"ER ", Padded("")},          // two characters: tag padded
       {"X  ", Padded("")},
       {"TI ", Padded(std::string(196, 'x') + "|||")},  // nothing lost
-      {"EF ", Padded("")},           // last line without a line end
+      {"EF ", Padded("")},  // last line without a line end
   };
   EXPECT_EQ(rows, expected);
 }
