@@ -50,7 +50,10 @@ Status BlockCache::WriteBack(std::uint64_t number, Block& block) {
   int error = file_.WriteAt(start, std::span<const std::uint8_t>(
                                        block.bytes.data() + block.dirty_begin,
                                        block.dirty_end - block.dirty_begin));
-  if (error != 0) return Status::Fail(errors::Write(path_, error));
+  if (error != 0) {
+    failed_ = true;
+    return Status::Fail(errors::Write(path_, error));
+  }
   disk_size_ = std::max(disk_size_, number * kBlockSize + block.dirty_end);
   block.dirty_begin = block.dirty_end = 0;
   return Status();

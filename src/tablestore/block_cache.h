@@ -51,6 +51,8 @@ class BlockCache {
   // the run, so that nothing more is attempted).
   void Discard();
 
+  // A write back has failed (full disk, size limit, I/O error).
+  bool failed() const { return failed_; }
   // Length the file has on disk, as far as this cache knows.
   std::uint64_t disk_size() const { return disk_size_; }
   // Length of the file as the cache sees it: on disk or written here.
@@ -74,6 +76,7 @@ class BlockCache {
   std::uint64_t size_;
   std::size_t max_blocks_;
   std::uint64_t clock_ = 0;
+  bool failed_ = false;
   std::map<std::uint64_t, Block> blocks_;
   std::uint64_t last_number_ = UINT64_MAX;  // one-entry lookup shortcut
   Block* last_block_ = nullptr;

@@ -152,18 +152,21 @@ Status MemoFile::Close() {
   return cache_.Flush();
 }
 
-void MemoFile::CloseAfterFailure() {
-  (void)cache_.Flush();
-  cache_.Discard();
+void MemoFile::SaveHeaderAfterFailure() {
   if (!header_due_) return;
-  std::uint64_t size = 0;
-  if (file_->Size(&size) != 0) return;
-  std::uint32_t next = std::max(dbt::kFirstValueBlock,
-                                std::min(next_free_, BlocksCovering(size)));
+  // The header is rewritten in place, which needs no new space: it must
+  // cover every reference the table may hold even if values are lost.
   std::array<std::uint8_t, dbt::kHeaderSize> header{};
-  dbt::EncodeHeader(dbt::Header{next}, header);
-  (void)file_->WriteAt(0, std::span(header.data(), dbt::kSignatureOffset));
-  header_due_ = false;
+  dbt::EncodeHeader(dbt::Header{next_free_}, header);
+  if (file_->WriteAt(0, std::span(header.data(), dbt::kSignatureOffset)) == 0) {
+    header_due_ = false;
+  }
+}
+
+void MemoFile::CloseAfterFailure() {
+  SaveHeaderAfterFailure();
+  if (!cache_.failed()) (void)cache_.Flush();
+  cache_.Discard();
 }
 
 }  // namespace tablestore

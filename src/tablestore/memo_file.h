@@ -42,8 +42,10 @@ class MemoFile {
 
   // Writes the header when the next free block changed and flushes.
   Status Close();
-  // After a failure that ends the run: flushes what it can and writes the
-  // header with the next free block past every value wholly on disk.
+  // After a failure that ends the run: writes the header with the next
+  // free block past every value written (in place, so that a full disk
+  // does not stop it), then flushes what it can. Asks nothing.
+  void SaveHeaderAfterFailure();
   void CloseAfterFailure();
 
   // Replaces the whole contents with those of `source` (a packed copy),

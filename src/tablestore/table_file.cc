@@ -208,7 +208,9 @@ Status TableFile::Close() {
 }
 
 void TableFile::CloseAfterFailure() {
-  bool flushed = cache_->Flush().ok();
+  // After a failed write the disk is taken to be full: writing more
+  // records would only cut one short, so they are given up.
+  bool flushed = !cache_->failed() && cache_->Flush().ok();
   cache_->Discard();
   if (flushed && !header_due_) return;
   std::uint64_t size = 0;

@@ -410,6 +410,9 @@ Status Workspace::Area::Close() {
   keep(CloseIndexes());
   keep(table_->Close());
   if (memo_ != nullptr) keep(memo_->Close());
+  // A failed close keeps the files, so that the close after "Quit" can
+  // still leave them consistent.
+  if (!first.ok()) return first;
   table_.reset();
   memo_.reset();
   alias_.clear();
@@ -425,6 +428,8 @@ void Workspace::Area::CloseAfterFailure() {
   for (Order& order : orders_) (void)order.file->Close();
   orders_.clear();
   controlling_ = -1;
+  // In-place header writes first: they need no new space on a full disk.
+  if (memo_ != nullptr) memo_->SaveHeaderAfterFailure();
   table_->CloseAfterFailure();
   if (memo_ != nullptr) memo_->CloseAfterFailure();
   table_.reset();
