@@ -6,7 +6,6 @@
 // A multi-line field is written again at every continuation line, each time
 // from the whole text joined so far; memo fields too, so the memo file
 // holds each intermediate value as the run wrote it.
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,7 +29,7 @@ enum class Kind {
 };
 
 // What a line's tag starts, and which field or list it fills (an index into
-// the tables below).
+// the matching array of Fields below).
 struct TagUse {
   Kind kind = Kind::kOther;
   int which = 0;
@@ -74,7 +73,7 @@ struct Fields {
 
 class AuthorPass {
  public:
-  AuthorPass(tablestore::Workspace& db) : db_(db) {}
+  explicit AuthorPass(tablestore::Workspace& db) : db_(db) {}
 
   Status Run();
 

@@ -59,6 +59,19 @@ def text_of(raw):
     return raw.decode("latin-1").rstrip(" ")
 
 
+def long_title_export():
+    """Records whose titles stand on one line of up to 700 bytes, so that
+    the input normalisation cuts them into several pieces at varying
+    places; the words are long so that a stray blank at a join shows."""
+    lines = [b"FN Clarivate Analytics Web of Science", b"VR 1.0"]
+    for k in range(12):
+        words = [(b"%c" % (97 + (k + i) % 26)) * (5 + (i * 7 + k) % 13)
+                 for i in range(8 + k * 6)]
+        lines += [b"PT J", b"AU Author%d, A" % k, b"TI " + b" ".join(words),
+                  b"PY 2020", b"ER", b""]
+    return b"\n".join(lines + [b"EF"]) + b"\n"
+
+
 class ImportCoreTest(unittest.TestCase):
     # Small exports copied nowhere: read in place from the shared folder.
     EXPORTS = [
@@ -74,6 +87,10 @@ class ImportCoreTest(unittest.TestCase):
         cls.runs = {}
         for name in cls.EXPORTS:
             cls.runs[name] = cls.run_on(os.path.join(WOS, name))
+        with tempfile.NamedTemporaryFile(suffix=".txt") as synthetic:
+            synthetic.write(long_title_export())
+            synthetic.flush()
+            cls.runs["long titles"] = cls.run_on(synthetic.name)
 
     @classmethod
     def tearDownClass(cls):

@@ -64,7 +64,7 @@ class AuthorTables : public testing::Test {
         "EF",
     });
     ASSERT_TRUE(run_.Run(Through::kAuthorTables).ok());
-    ASSERT_TRUE(run_.report.asked.empty());
+    ASSERT_TRUE(run_.report.asked().empty());
   }
 
   Rows List(const char* table) {

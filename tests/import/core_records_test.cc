@@ -68,7 +68,7 @@ TEST(CoreRecords, OneRowPerRecordWithTheSingleLineFields) {
       "PT J",  // the very last line: no row
   });
   ASSERT_TRUE(run.Run(Through::kCoreRecords).ok());
-  EXPECT_TRUE(run.report.asked.empty());
+  EXPECT_TRUE(run.report.asked().empty());
   EXPECT_TRUE(run.AllClosed());
 
   const Rows expected = {
@@ -133,17 +133,17 @@ TEST(CoreRecords, NumberTooWideForItsFieldRaisesTheDataWidthReport) {
     SCOPED_TRACE(c.line);
     ImportRun run;
     run.WriteData2({"PT J", c.line, "ER"});
-    run.report.script.assign(1, 'Q');
+    run.report.Reset("Q");
     const core::Status status = run.Run(Through::kCoreRecords);
     if (c.fits) {
       EXPECT_TRUE(status.ok());
-      EXPECT_TRUE(run.report.asked.empty());
+      EXPECT_TRUE(run.report.asked().empty());
     } else {
       EXPECT_TRUE(status.is_quit());
-      ASSERT_EQ(run.report.asked.size(), 1u);
-      EXPECT_NE(run.report.asked[0].find("DBFNTX/1021  Data width error"),
+      ASSERT_EQ(run.report.asked().size(), 1u);
+      EXPECT_NE(run.report.Messages()[0].find("DBFNTX/1021  Data width error"),
                 std::string::npos)
-          << run.report.asked[0];
+          << run.report.Messages()[0];
     }
   }
 }

@@ -62,15 +62,14 @@ const Expected kTables[] = {
 // a stale structure-description table are all replaced by empty tables.
 TEST(Generate, ReplacesEarlierTablesWithEmptyOnesOfTheFixedStructures) {
   ImportRun run;
-  run.WriteData2({"FN header", "PT J", "AU Smith, J", "   Doe, A",
-                  "AB " + std::string(190, 'a'), "   more text", "ER"});
-  ASSERT_TRUE(run.Run(Through::kAuthorTables).ok());
-  const std::string old_memo = run.ReadFile("core.dbt");
-  ASSERT_FALSE(old_memo.empty());
+  run.WriteData2({"FN header", "PT J", "PY 2001", "ER", "PT J", "ER"});
+  ASSERT_TRUE(run.Run(Through::kCoreRecords).ok());
+  const std::string old_memo(5000, 'x');
+  run.WriteFile("core.dbt", old_memo);
   run.WriteFile("temp.dbf", "not a table");
 
   ASSERT_TRUE(run.Run(Through::kGenerate).ok());
-  EXPECT_TRUE(run.report.asked.empty());
+  EXPECT_TRUE(run.report.asked().empty());
   EXPECT_TRUE(run.AllClosed());
   EXPECT_FALSE(run.fs.IsPlainFile("temp.dbf"));
 
@@ -83,13 +82,17 @@ TEST(Generate, ReplacesEarlierTablesWithEmptyOnesOfTheFixedStructures) {
     ASSERT_TRUE(run.db.CloseAll().ok());
   }
 
-  // core.dbt made anew: an empty memo file, smaller than the one that
-  // held the abstract, and the same as a first run's.
-  const std::string new_memo = run.ReadFile("core.dbt");
-  EXPECT_LT(new_memo.size(), old_memo.size());
+  // Every file the same bytes as in a directory where nothing was before;
+  // core.dbt is made anew.
   ImportRun fresh;
   ASSERT_TRUE(fresh.Run(Through::kGenerate).ok());
-  EXPECT_EQ(new_memo.size(), fresh.ReadFile("core.dbt").size());
+  for (const Expected& expected : kTables) {
+    const std::string file = std::string(expected.table) + ".dbf";
+    EXPECT_EQ(run.ReadFile(file), fresh.ReadFile(file)) << file;
+  }
+  const std::string new_memo = run.ReadFile("core.dbt");
+  EXPECT_FALSE(new_memo.empty());
+  EXPECT_EQ(new_memo, fresh.ReadFile("core.dbt"));
 }
 
 // A table that cannot be created stops GENERATE when the user quits; the
@@ -97,7 +100,7 @@ TEST(Generate, ReplacesEarlierTablesWithEmptyOnesOfTheFixedStructures) {
 TEST(Generate, QuitAtAFailedCreateKeepsTheTablesMadeBefore) {
   ImportRun run;
   run.fs.Inject({.op = core::FaultOp::kCreate, .path_contains = "cs.dbf"});
-  run.report.script.assign(1, 'Q');
+  run.report.Reset("Q");
   const core::Status status = run.Run(Through::kGenerate);
   ASSERT_TRUE(status.is_quit());
   EXPECT_EQ(status.error().subcode, 1004);

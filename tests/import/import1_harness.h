@@ -19,26 +19,12 @@
 #include "import/context.h"
 #include "import/steps.h"
 #include "tablestore/workspace.h"
+#include "testutil/fs_bytes.h"
+#include "testutil/scripted_report.h"
 #include "text/line_output.h"
 #include "text/number.h"
 
 namespace import1_test {
-
-// Answers error reports from a script ('R' retry, 'D' default, 'Q' quit;
-// "Quit" once the script is used up) and keeps every message asked.
-class ScriptedReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error& error) override {
-    asked.push_back(error.Message());
-    const char c = script.empty() ? 'Q' : script[0];
-    if (!script.empty()) script.erase(0, 1);
-    return c == 'R'   ? core::Answer::kRetry
-           : c == 'D' ? core::Answer::kDefault
-                      : core::Answer::kQuit;
-  }
-  std::string script;
-  std::vector<std::string> asked;
-};
 
 enum class Through { kGenerate, kTaggedLines, kCoreRecords, kAuthorTables };
 
@@ -48,35 +34,18 @@ class ImportRun {
  public:
   std::unique_ptr<core::FileSystem> memory = core::NewMemoryFileSystem();
   core::FaultyFileSystem fs{*memory};  // no faults unless a test injects
-  ScriptedReport report;
+  testutil::ScriptedReport report;
   tablestore::Workspace db{fs, report};
   text::LineOutput out{fs, report, nullptr};
   core::ByteFiles files{fs, report};
   import::Context ctx{fs, report, db, out, files};
 
-  void WriteFile(const std::string& name, std::string_view bytes) {
-    std::unique_ptr<core::File> file;
-    ASSERT_EQ(fs.Create(name, &file), 0);
-    ASSERT_EQ(file->WriteAt(0, {reinterpret_cast<const std::uint8_t*>(
-                                    bytes.data()),
-                                bytes.size()}),
-              0);
+  void WriteFile(const std::string& name, const std::string& bytes) {
+    testutil::WriteAll(fs, name, bytes);
   }
-
   // The whole file; empty when it does not exist.
   std::string ReadFile(const std::string& name) {
-    std::unique_ptr<core::File> file;
-    if (fs.Open(name, core::OpenMode::kReadShared, &file) != 0) return "";
-    std::uint64_t size = 0;
-    EXPECT_EQ(file->Size(&size), 0);
-    std::string bytes(size, '\0');
-    std::size_t got = 0;
-    EXPECT_EQ(file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(bytes.data()),
-                               bytes.size()},
-                           &got),
-              0);
-    bytes.resize(got);
-    return bytes;
+    return testutil::ReadAll(fs, name);
   }
 
   // data2.txt as the input normalisation leaves it: CR LF after every line,

@@ -48,11 +48,11 @@ TEST(TaggedLines, EmptyInputGivesAnEmptyTableAndAnEarlierLoadIsGone) {
 TEST(TaggedLines, MissingInputIsReportedAsAnOpenError) {
   ImportRun run;
   ASSERT_TRUE(run.Run(Through::kGenerate).ok());
-  run.report.script.assign(1, 'Q');
+  run.report.Reset("Q");
   const core::Status status = import::LoadTaggedLines(run.ctx);
   EXPECT_TRUE(status.is_quit());
-  ASSERT_EQ(run.report.asked.size(), 1u);
-  EXPECT_EQ(run.report.asked[0], "Error SDF/1001  Open error: data2.txt");
+  ASSERT_EQ(run.report.asked().size(), 1u);
+  EXPECT_EQ(run.report.Messages()[0], "Error SDF/1001  Open error: data2.txt");
 }
 
 }  // namespace
