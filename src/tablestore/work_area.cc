@@ -298,8 +298,14 @@ Status Workspace::Area::PackMemo(bool keep_values) {
         }
         std::uint32_t new_block = 0;
         if (block != 0) {
-          RETURN_IF_ERROR(memo_->Read(block, &value));
-          RETURN_IF_ERROR(scratch->AppendPacked(value, &new_block));
+          // A value that cannot be read is reported; passed over, the
+          // record keeps no value, so the pack can still finish.
+          core::Outcome read;
+          RETURN_IF_ERROR(core::RunReported(
+              report_, [&]() { return memo_->Read(block, &value); }, &read));
+          if (read == core::Outcome::kDone) {
+            RETURN_IF_ERROR(scratch->AppendPacked(value, &new_block));
+          }
         }
         dbf::EncodeMemoReference(new_block, ref);
         changed = true;
