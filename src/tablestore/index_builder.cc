@@ -151,7 +151,7 @@ class NtxBuilder final : public IndexBuilder {
         info_(info),
         options_(options),
         sorter_(fs, path_ + kRunSuffix, info.key_length,
-                options.sort_memory_bytes) {}
+                options.sort_memory_bytes, options.sort_merge_width) {}
 
   Status Add(std::string_view key, std::uint32_t record) override {
     if (key.size() != static_cast<std::size_t>(info_.key_length)) {
@@ -176,6 +176,8 @@ class NtxBuilder final : public IndexBuilder {
     TreeWriter tree(*file_, path_, {header.key_length, header.max_keys},
                     *source);
     RETURN_IF_ERROR(tree.Write(count, &header.root));
+    source.reset();
+    sorter_.Clear();
     std::uint8_t buffer[kPageSize];
     ntx::EncodeHeader(header, std::span(buffer));
     if (int error = file_->WriteAt(0, buffer)) {

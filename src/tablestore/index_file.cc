@@ -5,7 +5,6 @@
 #include "tablestore/index_file.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <vector>
 

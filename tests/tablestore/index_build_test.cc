@@ -22,17 +22,22 @@ std::string Label(const char* prefix, std::uint64_t n) {
 using testing_index::Key;
 using testing_index::Walk;
 
+// Builds an index over `keys` (record n has keys[n - 1]); the builder is
+// kept in *builder_out when asked for.
 Status BuildIndex(core::FileSystem& fs, const std::string& path,
                   const IndexHeaderInfo& info,
                   const std::vector<std::string>& keys,
                   const IndexBuildOptions& options,
-                  std::unique_ptr<IndexFile>* out) {
+                  std::unique_ptr<IndexFile>* out,
+                  std::unique_ptr<IndexBuilder>* builder_out = nullptr) {
   std::unique_ptr<IndexBuilder> builder;
   RETURN_IF_ERROR(StartIndexBuild(fs, path, info, options, &builder));
   for (std::size_t i = 0; i < keys.size(); ++i) {
     RETURN_IF_ERROR(builder->Add(keys[i], static_cast<std::uint32_t>(i + 1)));
   }
-  return builder->Finish(out);
+  RETURN_IF_ERROR(builder->Finish(out));
+  if (builder_out != nullptr) *builder_out = std::move(builder);
+  return Status();
 }
 
 // What a build must hold: a stable sort of (key, record), and in a unique
@@ -128,12 +133,17 @@ TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
   for (bool unique : {false, true}) {
     SCOPED_TRACE(unique ? "unique" : "all");
     IndexBuildOptions small;
-    small.sort_memory_bytes = 8192;  // some 270 entries per run
+    small.sort_memory_bytes = 8192;  // some 270 entries per run, 74 runs,
+    small.sort_merge_width = 5;      // merged in several passes
     std::unique_ptr<IndexFile> index;
     ASSERT_TRUE(
         BuildIndex(*fs, "big.ntx", {"k", 10, 0, unique}, keys, small, &index)
             .ok());
-    EXPECT_FALSE(fs->IsPlainFile("big.ntx.run0"));
+    for (int run = 0; run < 120; ++run) {
+      std::string name = "big.ntx.run";
+      name += std::to_string(run);
+      EXPECT_FALSE(fs->IsPlainFile(name)) << name;
+    }
     EXPECT_EQ(Walk(*index), Expected(keys, unique));
     ASSERT_TRUE(index->Close().ok());
     index.reset();
