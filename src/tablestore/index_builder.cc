@@ -155,7 +155,7 @@ class NtxBuilder final : public IndexBuilder {
 
   Status Add(std::string_view key, std::uint32_t record) override {
     if (key.size() != static_cast<std::size_t>(info_.key_length)) {
-      return ntx::KeyWidthError(path_);
+      return ntx::KeyWidthError();
     }
     return sorter_.Add(reinterpret_cast<const std::uint8_t*>(key.data()),
                        record);
@@ -200,9 +200,13 @@ Status StartIndexBuild(core::FileSystem& fs, const std::string& path,
                        const IndexHeaderInfo& info,
                        const IndexBuildOptions& options,
                        std::unique_ptr<IndexBuilder>* out) {
+  // A key shape the header cannot describe is refused before the file is
+  // touched; decimals belong inside a numeric key's width.
   if (info.key_length < 1 ||
-      static_cast<std::size_t>(info.key_length) > ntx::kMaxKeyLength) {
-    return ntx::KeyWidthError(path);
+      static_cast<std::size_t>(info.key_length) > ntx::kMaxKeyLength ||
+      info.key_decimals < 0 ||
+      (info.key_decimals != 0 && info.key_decimals >= info.key_length)) {
+    return ntx::KeyWidthError();
   }
   std::unique_ptr<core::File> file;
   if (int error = fs.Create(path, &file)) {

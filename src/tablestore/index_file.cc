@@ -346,7 +346,7 @@ Status NtxFile::Seek(std::string_view prefix, IndexEntry* entry, bool* found) {
 Status NtxFile::Next(const IndexEntry& current, IndexEntry* entry,
                      bool* found) {
   if (current.key.size() != ops_.key_length()) {
-    return ntx::KeyWidthError(path_);
+    return ntx::KeyWidthError();
   }
   bool from_cursor = cursor_set_ && cursor_change_count_ == change_count_ &&
                      cursor_entry_.record == current.record &&
@@ -368,7 +368,7 @@ Status NtxFile::Next(const IndexEntry& current, IndexEntry* entry,
 }
 
 Status NtxFile::Insert(std::string_view key_text, std::uint32_t record) {
-  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError(path_);
+  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError();
   const std::uint8_t* key = Bytes(key_text);
   std::size_t n = ops_.key_length();
   // Descend to the leaf position after every equal key, noting the entry
@@ -454,7 +454,7 @@ Status NtxFile::SplitUpward(std::vector<KeyPage*>& pages, Path& path,
 }
 
 Status NtxFile::Remove(std::string_view key_text, std::uint32_t record) {
-  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError(path_);
+  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError();
   Path& path = work_path_;
   std::vector<KeyPage*>& pages = work_pages_;
   bool found;

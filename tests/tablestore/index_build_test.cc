@@ -155,6 +155,23 @@ TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
   }
 }
 
+TEST(IndexBuild, KeyShapeTheHeaderCannotHoldIsRefused) {
+  auto fs = core::NewMemoryFileSystem();
+  const IndexHeaderInfo kCases[] = {{"k", 0, 0, false},
+                                    {"k", 257, 0, false},
+                                    {"k", 3, 3, false},
+                                    {"k", 3, -1, false}};
+  for (const IndexHeaderInfo& info : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << info.key_length << "," << info.key_decimals);
+    std::unique_ptr<IndexBuilder> builder;
+    Status status = IndexBuilder::Start(*fs, "bad.ntx", info, &builder);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().Message(), "Error DBFNTX/1026  Data width error");
+    EXPECT_FALSE(fs->IsPlainFile("bad.ntx"));
+  }
+}
+
 // Pages given back by removals are taken again by later inserts, so the
 // file does not grow while the entry count stays below its old size.
 TEST(IndexBuild, FreedPagesAreReused) {
