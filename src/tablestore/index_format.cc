@@ -145,12 +145,17 @@ core::Status DecodeKeyPage(const PageGeometry& geometry,
   for (int i = 0; i <= count; ++i) {
     std::size_t slot = LoadLe16(p + kSlotTableOffset +
                                 kSlotOffsetSize * static_cast<std::size_t>(i));
-    if (slot < first || (slot - first) % entry_size != 0) {
-      return Corrupt(file_name);
-    }
-    std::size_t slot_index = (slot - first) / entry_size;
-    if (slot_index > static_cast<std::size_t>(geometry.max_keys)) {
-      return Corrupt(file_name);
+    // Pages written in order keep slot i at position i; that common case
+    // needs no division.
+    std::size_t slot_index = static_cast<std::size_t>(i);
+    if (slot != first + slot_index * entry_size) {
+      if (slot < first || (slot - first) % entry_size != 0) {
+        return Corrupt(file_name);
+      }
+      slot_index = (slot - first) / entry_size;
+      if (slot_index > static_cast<std::size_t>(geometry.max_keys)) {
+        return Corrupt(file_name);
+      }
     }
     std::uint64_t bit = std::uint64_t{1} << (slot_index % 64);
     if (used[slot_index / 64] & bit) return Corrupt(file_name);
