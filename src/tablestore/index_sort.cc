@@ -273,6 +273,13 @@ std::string EntrySorter::RunName(std::size_t n) const {
 }
 
 core::Status EntrySorter::Add(const std::uint8_t* key, std::uint32_t record) {
+  if (records_.capacity() == 0) {
+    // Room for a whole batch at once, so that growing by doubling never
+    // takes the batch past the budget; untouched room costs no memory.
+    std::size_t batch = memory_bytes_ / BytesPerEntry() + 1;
+    keys_.reserve(batch * key_length_);
+    records_.reserve(batch);
+  }
   keys_.insert(keys_.end(), key, key + key_length_);
   records_.push_back(record);
   // Batches also stay below 2^32 entries, the reach of SortItem::index.

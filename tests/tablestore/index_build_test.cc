@@ -8,6 +8,7 @@
 #include "tablestore/index_file.h"
 #include "tablestore/index_internal.h"
 #include "testutil/index_model.h"
+#include "testutil/temp_dir.h"
 
 namespace tablestore {
 namespace {
@@ -117,10 +118,8 @@ TEST(IndexBuild, EveryCountGivesBalancedHalfFullTree) {
   }
 }
 
-// Large inputs spill sorted runs and merge them; the file must come out
-// the same as when everything is sorted in memory, and the runs go away.
-TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
-  auto fs = core::NewMemoryFileSystem();
+void ExpectExternalSortMatches(core::FileSystem& file_system) {
+  core::FileSystem* fs = &file_system;
   std::mt19937 rng(11);
   std::vector<std::string> keys;
   for (int i = 0; i < 20000; ++i) {
@@ -136,9 +135,10 @@ TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
     small.sort_memory_bytes = 8192;  // some 270 entries per run, 74 runs,
     small.sort_merge_width = 5;      // merged in several passes
     std::unique_ptr<IndexFile> index;
-    ASSERT_TRUE(
-        BuildIndex(*fs, "big.ntx", {"k", 10, 0, unique}, keys, small, &index)
-            .ok());
+    std::unique_ptr<IndexBuilder> builder;  // kept: Finish removes the runs
+    ASSERT_TRUE(BuildIndex(*fs, "big.ntx", {"k", 10, 0, unique}, keys, small,
+                           &index, &builder)
+                    .ok());
     for (int run = 0; run < 120; ++run) {
       std::string name = "big.ntx.run";
       name += std::to_string(run);
@@ -153,6 +153,17 @@ TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
     ASSERT_TRUE(index->Close().ok());
     EXPECT_EQ(FileBytes(*fs, "big.ntx"), FileBytes(*fs, "ref.ntx"));
   }
+}
+
+// Large inputs spill sorted runs and merge them; the file must come out
+// the same as when everything is sorted in memory, and the runs go away.
+// On the real file system too, where the runs are locked while written.
+TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
+  auto memory = core::NewMemoryFileSystem();
+  ExpectExternalSortMatches(*memory);
+  testutil::ScopedTempDir dir;
+  auto posix = core::NewPosixFileSystem(dir.path());
+  ExpectExternalSortMatches(*posix);
 }
 
 TEST(IndexBuild, KeyShapeTheHeaderCannotHoldIsRefused) {
