@@ -410,7 +410,7 @@ Status NtxFile::Insert(std::string_view key_text, std::uint32_t record) {
 
 Status NtxFile::SplitUpward(std::vector<KeyPage*>& pages, Path& path,
                             int depth) {
-  const int max_keys = header_.max_keys;
+  int max_keys = header_.max_keys;
   std::vector<std::uint8_t> median(ops_.key_length());
   for (; pages[static_cast<std::size_t>(depth)]->count > max_keys; --depth) {
     auto d = static_cast<std::size_t>(depth);
@@ -502,7 +502,7 @@ Status NtxFile::Remove(std::string_view key_text, std::uint32_t record) {
 
 Status NtxFile::FixUnderflow(std::vector<KeyPage*>& pages, Path& path,
                              int depth) {
-  const int half = header_.max_keys / 2;
+  int half = header_.max_keys / 2;
   for (; depth > 0; --depth) {
     auto d = static_cast<std::size_t>(depth);
     KeyPage* page = pages[d];

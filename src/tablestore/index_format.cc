@@ -40,8 +40,10 @@ void EncodeHeader(const Header& header,
   StoreLe16(p + kMaxKeysOffset, static_cast<std::uint16_t>(header.max_keys));
   StoreLe16(p + kHalfKeysOffset,
             static_cast<std::uint16_t>(header.max_keys / 2));
-  std::memcpy(p + kExpressionOffset, header.expression.data(),
-              std::min(header.expression.size(), kExpressionSize));
+  // Zero-padded, not zero-terminated: a 256-byte text fills the field.
+  std::copy_n(header.expression.begin(),
+              std::min(header.expression.size(), kExpressionSize),
+              p + kExpressionOffset);
   p[kUniqueOffset] = header.unique ? 1 : 0;
   // Reserved bytes, the order byte, the condition and the tail stay zero.
 }

@@ -79,8 +79,8 @@ class RunReader {
     *more = true;
     return core::Status();
   }
-  const std::uint8_t* key() const { return buffer_.data() + pos_; }
-  std::uint32_t record() const {
+  const std::uint8_t* Key() const { return buffer_.data() + pos_; }
+  std::uint32_t Record() const {
     return core::LoadLe32(buffer_.data() + pos_ + entry_size_ - kRecordSize);
   }
 
@@ -112,8 +112,8 @@ class RunSource final : public EntrySource {
     bool more;
     RETURN_IF_ERROR(reader_->Step(&more));
     if (!more) return Corrupt("");
-    *key = reader_->key();
-    *record = reader_->record();
+    *key = reader_->Key();
+    *record = reader_->Record();
     return core::Status();
   }
 
@@ -164,10 +164,10 @@ class MergeSource final : public EntrySource {
       RunReader& reader = *runs_[run];
       bool duplicate =
           unique_ && have_current_ &&
-          std::memcmp(reader.key(), current_.data(), key_length_) == 0;
+          std::memcmp(reader.Key(), current_.data(), key_length_) == 0;
       if (!duplicate) {
-        std::memcpy(current_.data(), reader.key(), key_length_);
-        current_record_ = reader.record();
+        std::memcpy(current_.data(), reader.Key(), key_length_);
+        current_record_ = reader.Record();
         have_current_ = true;
       }
       bool more;
@@ -190,7 +190,7 @@ class MergeSource final : public EntrySource {
   struct AfterRun {
     const MergeSource* self;
     bool operator()(std::size_t a, std::size_t b) const {
-      int c = std::memcmp(self->runs_[a]->key(), self->runs_[b]->key(),
+      int c = std::memcmp(self->runs_[a]->Key(), self->runs_[b]->Key(),
                           self->key_length_);
       return c > 0 || (c == 0 && a > b);
     }
