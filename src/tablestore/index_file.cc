@@ -106,7 +106,8 @@ class NtxFile final : public IndexFile {
   // --- searching ---
   int Compare(const std::uint8_t* a, const std::uint8_t* b,
               std::size_t n) const {
-    return std::memcmp(a, b, n);
+    // An empty prefix may come with no storage at all.
+    return n == 0 ? 0 : std::memcmp(a, b, n);
   }
   // The first entry whose first n key bytes are >= (or, with `upper`, >)
   // the n bytes of `key`.
@@ -121,6 +122,18 @@ class NtxFile final : public IndexFile {
   void SetCursor(const Path& path, bool found, const IndexEntry& entry);
 
   // --- changes ---
+  // A damaged file may name one page twice on a path or as a sibling;
+  // changing such a page twice would break the page apart, so it is
+  // refused as corruption first.
+  static bool Distinct(const Path& path, std::uint32_t extra = 0) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (path[i].offset == extra) return false;
+      for (std::size_t j = i + 1; j < path.size(); ++j) {
+        if (path[i].offset == path[j].offset) return false;
+      }
+    }
+    return true;
+  }
   Status SplitUpward(std::vector<KeyPage*>& pages, Path& path, int depth);
   Status FixUnderflow(std::vector<KeyPage*>& pages, Path& path, int depth);
   void Changed() {
@@ -485,6 +498,7 @@ Status NtxFile::Insert(std::string_view key_text, std::uint32_t record) {
   if (header_.unique && before != nullptr && Compare(before, key, n) == 0) {
     return Trim();
   }
+  if (!Distinct(path)) return ntx::Corrupt(path_);
   ops_.InsertRight(*pages.back(), path.back().pos, key, record, 0);
   MarkDirty(path.back().offset);
   Changed();
@@ -570,11 +584,13 @@ Status NtxFile::Remove(std::string_view key_text, std::uint32_t record) {
       offset = page->child[static_cast<std::size_t>(page->count)];
     }
     KeyPage* leaf = pages.back();
+    if (!Distinct(path)) return ntx::Corrupt(path_);
     int last = leaf->count - 1;
     ops_.SetEntry(*holder, pos, ops_.Key(*leaf, last),
                   leaf->record[static_cast<std::size_t>(last)]);
     MarkDirty(holder_offset);
   }
+  if (!Distinct(path)) return ntx::Corrupt(path_);
   ops_.RemoveRight(*pages.back(), path.back().pos);
   MarkDirty(path.back().offset);
   RETURN_IF_ERROR(FixUnderflow(pages, path, static_cast<int>(path.size()) - 1));
@@ -602,6 +618,11 @@ Status NtxFile::FixUnderflow(std::vector<KeyPage*>& pages, Path& path,
     if (ci < parent->count) {
       right_offset = parent->child[static_cast<std::size_t>(ci + 1)];
       RETURN_IF_ERROR(Fetch(right_offset, depth, &right));
+    }
+    if ((left != nullptr && !Distinct(path, left_offset)) ||
+        (right != nullptr && !Distinct(path, right_offset)) ||
+        (left != nullptr && left_offset == right_offset)) {
+      return ntx::Corrupt(path_);
     }
     if (left != nullptr && left->count > half) {
       // The separator comes down in front; the left page's last entry
