@@ -36,18 +36,27 @@ def records(data):
     return result
 
 
-def field(record, tag):
-    """The texts of a tag's line and of its continuation lines; the last
-    occurrence of the tag wins, as for the single-line fields."""
-    found = None
+def occurrences(record, tag):
+    """Every occurrence of a tag in the record, each as the texts of its
+    line and its continuation lines (a record joined to the one before it,
+    as in concatenated exports, can hold a tag twice)."""
+    found = []
     for i, (t, text) in enumerate(record):
         if t == tag:
-            found = [text]
+            texts = [text]
             for t2, more in record[i + 1:]:
                 if t2 != b"   ":
                     break
-                found.append(more)
+                texts.append(more)
+            found.append(texts)
     return found
+
+
+def field(record, tag):
+    """The texts of the tag's last occurrence: a later one replaces an
+    earlier one in the single-line and multi-line fields."""
+    found = occurrences(record, tag)
+    return found[-1] if found else None
 
 
 def first_line(record, tag):
@@ -78,6 +87,7 @@ class ImportCoreTest(unittest.TestCase):
         "cishell_garfield_isi_crlf.txt",      # CR LF, wrapped continuation lines
         "bibliometrix_fixture_newformat.txt",  # newest format, long lines
         "tethnetests_genecol_1_500.txt",       # BOM, 500 records, long FU/FX
+        "refsplitr_brazil_concat_oneline_header.txt",  # records without "PT "
     ]
 
     @classmethod
@@ -158,13 +168,15 @@ class ImportCoreTest(unittest.TestCase):
                 with self.subTest(export=name, table=table):
                     want, checked = [], set()
                     for k, rec in enumerate(recs, start=1):
-                        texts = field(rec, tag) or []
-                        if any(len(t) + 3 >= 99 for t in texts):
+                        lists = occurrences(rec, tag)
+                        if any(len(t) + 3 >= 99 for ts in lists for t in ts):
                             continue
                         checked.add("n%d" % k)
-                        for n, text in enumerate(texts, start=1):
-                            want.append(("n%d" % k,
-                                         text_of(text.rstrip(b" ")[:80]), n))
+                        for texts in lists:
+                            for n, text in enumerate(texts, start=1):
+                                want.append(("n%d" % k,
+                                             text_of(text.rstrip(b" ")[:80]),
+                                             n))
                     got = [(r["nr"], r["au"], r["aunr"])
                            for r in self.table(work, table)
                            if r["nr"] in checked]
