@@ -158,6 +158,48 @@ class ImportCoreTest(unittest.TestCase):
                     joined = b" ".join(t.rstrip(b" ") for t in texts)
                     self.assertEqual(row["ti"], text_of(joined[:254]), k)
 
+    def test_multi_line_fields_join_their_lines_with_one_blank(self):
+        # Fields whose lines are all short enough to have come through the
+        # input normalisation whole; `ab` keeps the padding of its last line.
+        def joined(texts):
+            value = texts[0]
+            for more in texts[1:]:
+                value = value.rstrip(b" ") + b" " + more.ljust(210)
+            return value
+
+        checked = 0
+        for name, (work, recs) in self.runs.items():
+            with self.subTest(export=name):
+                core = self.table(work, "core")
+                for k, (row, rec) in enumerate(zip(core, recs), start=1):
+                    for tag, key, width in ((b"SO ", "so", 154),
+                                            (b"SE ", "se", 154),
+                                            (b"SC ", "sc", 254),
+                                            (b"WC ", "wc", 254),
+                                            (b"ID ", "id", 254),
+                                            (b"FU ", "fu", 254),
+                                            (b"FX ", "fx", 254),
+                                            (b"AB ", "ab", None)):
+                        texts = field(rec, tag)
+                        if not texts or any(len(t) + 3 >= 99 for t in texts):
+                            continue
+                        checked += 1
+                        value = joined(texts)
+                        if width is None:
+                            self.assertEqual(row[key],
+                                             value.ljust(210).decode("latin-1"),
+                                             (k, key))
+                            continue
+                        self.assertEqual(row[key], text_of(value[:width]),
+                                         (k, key))
+                        if key in ("fu", "fx"):
+                            long_text = (text_of(value) if len(texts) > 1
+                                         else "")
+                            # An empty memo reads as None.
+                            self.assertEqual(row[key + "_long"] or "",
+                                             long_text, (k, key))
+        self.assertGreater(checked, 1000)
+
     def test_author_lists_have_one_row_per_line_numbered_from_one(self):
         # A line of 99 bytes or more may have been cut by the input
         # normalisation and then gives one row per piece: records with such
