@@ -84,7 +84,7 @@ def long_title_export():
 class ImportCoreTest(unittest.TestCase):
     # Small exports copied nowhere: read in place from the shared folder.
     EXPORTS = [
-        "cishell_garfield_isi_crlf.txt",      # CR LF, wrapped continuation lines
+        "cishell_garfield_isi_crlf.txt",      # CR LF, wrapped lines
         "bibliometrix_fixture_newformat.txt",  # newest format, long lines
         "tethnetests_genecol_1_500.txt",       # BOM, 500 records, long FU/FX
         "refsplitr_brazil_concat_oneline_header.txt",  # records without "PT "
@@ -186,9 +186,8 @@ class ImportCoreTest(unittest.TestCase):
                         checked += 1
                         value = joined(texts)
                         if width is None:
-                            self.assertEqual(row[key],
-                                             value.ljust(210).decode("latin-1"),
-                                             (k, key))
+                            want = value.ljust(210).decode("latin-1")
+                            self.assertEqual(row[key], want, (k, key))
                             continue
                         self.assertEqual(row[key], text_of(value[:width]),
                                          (k, key))
