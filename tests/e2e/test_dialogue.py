@@ -82,9 +82,13 @@ class TerminalDialogue(unittest.TestCase):
                      "Quit" in r.text())
         quit_any_error_box(run)
         self.assertIn(run.wait_exit(), (0, 1))
-        shown = run.raw.decode("latin-1")
-        self.assertIn("The computer is operating on the files.", shown)
-        self.assertNotIn("There is no file", shown)
+        # Fast stages may end before the network introduction is drawn;
+        # the last screen is one of the network stage's.
+        self.assertTrue(
+            at(run, 10, 1, "Processing ...") or
+            at(run, 2, 6, "The computer is operating on the files."),
+            run.text())
+        self.assertNotIn("There is no file", run.raw.decode("latin-1"))
         self.assertFalse(os.path.exists(os.path.join(cwd, "data2.txt")))
 
     def test_import_intro_then_retry_prompt(self):
