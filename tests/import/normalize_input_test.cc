@@ -10,6 +10,7 @@
 #include "tablestore/workspace.h"
 #include "testutil/scripted_report.h"
 #include "text/line_output.h"
+#include "text/text.h"
 
 namespace import {
 namespace {
@@ -107,6 +108,49 @@ TEST(NormalizeChunk, CrAtByte100OfABlockShortenedByAMark) {
             "x\r\n" + Repeat('a', 93) + "\r\r\nnext\r\n");
   EXPECT_EQ(Normalize(bom + Repeat('a', 96) + "\r\nnext\r\n"),
             Repeat('a', 96) + "\r\n\r\nnext\r\n");
+}
+
+// The block rewrite written out step by step with the text primitives, to
+// check the single-pass version against.
+string ReferenceChunk(std::string_view read) {
+  string chunk(read);
+  chunk.resize(kChunkSize, ' ');
+  chunk = text::Strtran(chunk, "\xEF\xBB\xBF", "");
+  chunk = text::Strtran(chunk, "\xFF", "");
+  chunk = text::Strtran(chunk, "\xFE", "");
+  if (chunk.size() == kChunkSize && chunk.back() == '\r') chunk.pop_back();
+  bool has_cr_lf = chunk.find("\r\n") != string::npos;
+  if (chunk.find('\r') != string::npos && !has_cr_lf) {
+    chunk = text::Strtran(chunk, "\r", "\r\n");
+  } else if (chunk.find('\n') != string::npos && !has_cr_lf) {
+    chunk = text::Strtran(chunk, "\n", "\r\n");
+  }
+  chunk = text::Strtran(chunk, "\n", "\r\n");
+  chunk = text::Strtran(chunk, "\r\r", "\r");
+  if (chunk.find('\n') == string::npos) chunk += kSplit;
+  if (read.size() < kChunkSize) chunk = string(text::Trim(chunk));
+  return chunk;
+}
+
+TEST(NormalizeChunk, MatchesTheStepByStepRewriteOnRandomBlocks) {
+  std::mt19937 random(11);
+  const char alphabet[] = {'\r',   '\n',   ' ',    'a',    '\xEF',
+                           '\xBB', '\xBF', '\xFF', '\xFE', '\0'};
+  for (int round = 0; round < 50000; ++round) {
+    std::size_t n =
+        random() % 4 == 0 ? kChunkSize : random() % (kChunkSize + 1);
+    string block(n, ' ');
+    // Mostly few kinds of line end per block, as real files have.
+    unsigned kinds = 2 + random() % (sizeof alphabet - 2);
+    for (char& c : block) {
+      c = random() % 3 == 0 ? alphabet[random() % kinds] : 'x';
+    }
+    if (random() % 8 == 0 && n >= 3)
+      block.replace(random() % (n - 2), 3, "\xEF\xBB\xBF");
+    string out;
+    NormalizeChunk(block, &out);
+    ASSERT_EQ(out, ReferenceChunk(block)) << testing::PrintToString(block);
+  }
 }
 
 // Whatever the bytes, every line end is CR LF and no line is longer than
