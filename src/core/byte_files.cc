@@ -10,7 +10,7 @@ namespace {
 // Sequential reads come from a read-ahead buffer and writes collect in a
 // write buffer, so that reading a file 100 bytes at a time costs one system
 // call per 64 KiB.
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 Error WriteError(const std::string& name, int os_code) {
   Error error;

@@ -28,7 +28,7 @@ struct Work {
   std::array<char, kWorkSize> bytes;
   std::size_t size = 0;
   void Push(char c) { bytes[size++] = c; }
-  std::string_view view() const { return {bytes.data(), size}; }
+  std::string_view View() const { return {bytes.data(), size}; }
 };
 
 // Replaces every `from` in `in` by CR LF.
@@ -60,7 +60,7 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
   for (char c : padded) {
     highest = std::max(highest, static_cast<unsigned char>(c));
   }
-  const bool maybe_marks = highest >= kUtf8Mark0;
+  bool maybe_marks = highest >= kUtf8Mark0;
   // One pass does both removals: the marks are found in the bytes as read,
   // so taking FF and FE out in the same pass cannot make or break a mark.
   if (!maybe_marks) {
@@ -98,9 +98,9 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
   for (std::size_t i = 0; i + 1 < b.size; ++i) {
     pairs += (b.bytes[i] == kCr) & (b.bytes[i + 1] == kLf);
   }
-  const std::size_t start = out->size();
+  std::size_t start = out->size();
   if (crs == 0) {
-    std::string_view rest = b.view();
+    std::string_view rest = b.View();
     for (std::size_t lf; (lf = rest.find(kLf)) != std::string_view::npos;) {
       out->append(rest.substr(0, lf));
       out->append("\r\n");
@@ -108,7 +108,7 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
     }
     out->append(rest);
   } else if (crs == pairs && lfs == pairs) {
-    out->append(b.view());
+    out->append(b.View());
   } else {
     const Work* current = &b;
     if (pairs == 0) {
@@ -128,7 +128,7 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
         joined.Push(expanded.bytes[i++]);
       }
     }
-    out->append(joined.view());
+    out->append(joined.View());
   }
 
   // Step 5: a block without a line end splits the line. Rule a gives a

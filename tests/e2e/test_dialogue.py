@@ -1,7 +1,8 @@
 """The opening dialogue of affilnet, through a real terminal (a pty read by
 pyte) and without one (keys piped to standard input)."""
 import os
-import shutil
+import signal
+import termios
 import unittest
 
 from affilnet_e2e import SAMPLE, pty_run, run_plain, scratch_dir
@@ -132,6 +133,39 @@ class TerminalDialogue(unittest.TestCase):
         quit_any_error_box(run)
         self.assertIn(run.wait_exit(), (0, 1))
         self.assertFalse(os.path.exists(os.path.join(cwd, "data2.txt")))
+
+
+class TerminalRestored(unittest.TestCase):
+
+    def test_signal_gives_the_terminal_back(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                cwd = scratch_dir(self)
+                run = pty_run(self, cwd)
+                run.wait_for(lambda r: r.cell(16, 53).data == "N")
+                raw = termios.tcgetattr(run.master)
+                self.assertFalse(raw[3] & termios.ICANON)
+                os.kill(run.process.pid, sig)
+                self.assertEqual(run.process.wait(timeout=10), -sig)
+                run.wait_for(
+                    lambda r: b"\x1b[0m\x1b[?25h" in r.raw[-16:])
+                restored = termios.tcgetattr(run.master)
+                self.assertTrue(restored[3] & termios.ICANON)
+                self.assertTrue(restored[3] & termios.ECHO)
+
+    def test_normal_end_gives_the_terminal_back(self):
+        cwd = scratch_dir(self)
+        run = pty_run(self, cwd)
+        run.wait_for(lambda r: r.cell(16, 53).data == "N")
+        run.send(b"\r")
+        run.wait_for(lambda r: at(r, 10, 10, NO_INPUT))
+        run.send(b"\x1b[A")  # an arrow ends the wait without an echo
+        while run.process.poll() is None:
+            run._pump(0.1)
+        restored = termios.tcgetattr(run.master)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertTrue(restored[3] & termios.ICANON)
+        self.assertTrue(run.row(11).rstrip().endswith("continue..."))
 
 
 class PlainDialogue(unittest.TestCase):
