@@ -100,5 +100,17 @@ TEST_F(ByteFilesTest, ShortWriteReportsWriteErrorWithQuitOnly) {
   EXPECT_FALSE(report_.asked[0].can_default);
 }
 
+TEST_F(ByteFilesTest, WriteFailureBeforeAReadIsReportedAtTheClose) {
+  fs_.Inject({FaultOp::kWrite, "", 1, 1, 5});
+  int h = files_.Create("f.txt");
+  ASSERT_TRUE(files_.Write(h, "abc").ok());
+  std::string block(10, ' ');
+  EXPECT_EQ(files_.Read(h, Span(block)), 0u);
+  EXPECT_TRUE(report_.asked.empty());
+  EXPECT_TRUE(files_.Close(h).is_quit());
+  ASSERT_EQ(report_.asked.size(), 1u);
+  EXPECT_EQ(report_.asked[0].os_code, 5);
+}
+
 }  // namespace
 }  // namespace core
