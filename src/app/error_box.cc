@@ -35,6 +35,7 @@ std::vector<std::string> BoxLines(const core::Error& error) {
 }
 
 core::Answer ErrorBox::Ask(const core::Error& error) {
+  if (quitting_) return core::Answer::kQuit;
   std::vector<Button> buttons = {{"Quit", core::Answer::kQuit}};
   if (error.can_retry) buttons.push_back({"Retry", core::Answer::kRetry});
   if (error.can_default) buttons.push_back({"Default", core::Answer::kDefault});
