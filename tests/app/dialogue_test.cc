@@ -8,6 +8,7 @@
 #include "app/console.h"
 #include "app/error_box.h"
 #include "app/quit_report.h"
+#include "app/terminal.h"
 #include "core/call_stack.h"
 #include "core/file_system.h"
 #include "scripted_keys.h"
@@ -233,6 +234,44 @@ TEST(ErrorBox, ShowsMessageOsTextAndOnlyAllowedButtons) {
   EXPECT_EQ(all.find("Default"), std::string::npos);
   EXPECT_EQ(keys.highlighted, " Quit ");
   EXPECT_GT(keys.box_cells, 0);
+}
+
+// Records the plain form of the box; keys from a script.
+class NoteTerminal : public Terminal {
+ public:
+  explicit NoteTerminal(std::vector<Key> keys) : keys_(std::move(keys)) {}
+  Key ReadKey() override { return keys_.ReadKey(); }
+  void Note(std::string_view text) override { notes.emplace_back(text); }
+  bool plain() const override { return true; }
+  void Restore() override {}
+  void Changed() override {}
+  std::vector<std::string> notes;
+
+ private:
+  ScriptedKeys keys_;
+};
+
+TEST(ErrorBox, PlainFormIsWrittenEachTimeTheBoxIsShown) {
+  Screen screen;
+  NoteTerminal terminal({X(K::kEsc), C('r')});
+  Console console(screen, terminal);
+  ErrorBox box(console, &terminal);
+  core::Error error;
+  error.subsystem = "TERM";
+  error.subcode = 2013;
+  error.description = "Create error";
+  error.file_name = "mtrx.net";
+  error.os_code = 13;
+  error.can_retry = true;
+  error.can_default = true;
+  EXPECT_EQ(box.Ask(error), core::Answer::kRetry);
+  ASSERT_EQ(terminal.notes.size(), 2u);  // Esc showed it again
+  EXPECT_EQ(terminal.notes[0],
+            "Error TERM/2013  Create error: mtrx.net\n(DOS Error 13)\n"
+            "[Quit]  Retry  Default\n");
+  box.QuitWithoutAsking();
+  EXPECT_EQ(box.Ask(error), core::Answer::kQuit);
+  EXPECT_EQ(terminal.notes.size(), 2u);
 }
 
 TEST(ErrorBox, WrapsLongMessagesInsideTheScreen) {
