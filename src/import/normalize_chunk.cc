@@ -19,8 +19,8 @@ constexpr unsigned char kUtf8Mark2 = 0xBF;
 // After the marker: CR LF and the three blanks of a continuation line.
 constexpr std::string_view kSplit = "|||\r\n   ";
 
-// Worst case: 100 bytes, each CR doubled by rule 4a and each resulting LF
-// doubled again by rule 4c, plus the split marker.
+// Worst case: 100 CRs, each made CR LF and each of those LFs made CR LF
+// again before CR CR pairs are joined, plus the split marker.
 constexpr std::size_t kWorkSize = 4 * kChunkSize + 16;
 
 // A fixed buffer: a block never grows past kWorkSize, so no allocation.
@@ -48,12 +48,12 @@ void ExpandToCrLf(const Work& in, char from, Work* out) {
 
 bool NormalizeChunk(std::string_view read, std::string* out) {
   assert(read.size() <= kChunkSize);
-  Work a;  // scratch for rule a
+  Work a;  // scratch for the CR expansion
   Work b;  // the block after steps 1 to 3
 
   // Step 1 and 2: pad to the block size, drop the byte-order marks.
   char padded[kChunkSize];
-  std::memcpy(padded, read.data(), read.size());
+  if (!read.empty()) std::memcpy(padded, read.data(), read.size());
   std::memset(padded + read.size(), kBlank, kChunkSize - read.size());
   // Every byte to remove is EF or above; most blocks have none.
   unsigned char highest = 0;
@@ -112,7 +112,7 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
   } else {
     const Work* current = &b;
     if (pairs == 0) {
-      // Rule a: CRs but no CR LF (lone LFs are taken care of by rule c).
+      // CRs but no CR LF: every CR becomes CR LF (lone LFs follow below).
       ExpandToCrLf(b, kCr, &a);
       current = &a;
     }
@@ -131,8 +131,8 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
     out->append(joined.View());
   }
 
-  // Step 5: a block without a line end splits the line. Rule a gives a
-  // block with a CR an LF, so only a block with neither has none now.
+  // Step 5: a block without a line end splits the line. A CR always ends
+  // up before an LF by now, so only a block that had neither has no LF.
   if (lfs == 0 && crs == 0) out->append(kSplit);
 
   // Step 6: the last block loses its trailing blanks. What this block
