@@ -131,8 +131,9 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
     out->append(joined.View());
   }
 
-  // Step 5: a block without a line end splits the line. A CR always ends
-  // up before an LF by now, so only a block that had neither has no LF.
+  // Step 5: a block without a line end splits the line. A block with CRs
+  // but no LF got LFs from the CR expansion, so only a block that had
+  // neither has no LF now.
   if (lfs == 0 && crs == 0) out->append(kSplit);
 
   // Step 6: the last block loses its trailing blanks. What this block
