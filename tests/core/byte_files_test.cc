@@ -45,7 +45,7 @@ TEST_F(ByteFilesTest, WritesReadBackAcrossTheBuffers) {
   EXPECT_EQ(back, text);
   EXPECT_EQ(files_.Read(in, Span(block)), 0u);
   ASSERT_TRUE(files_.Close(in).ok());
-  EXPECT_EQ(report_.asked.size(), 0u);
+  EXPECT_EQ(report_.asked().size(), 0u);
 }
 
 TEST_F(ByteFilesTest, FailuresShowOnlyInResults) {
@@ -59,7 +59,7 @@ TEST_F(ByteFilesTest, FailuresShowOnlyInResults) {
   EXPECT_EQ(files_.Erase("data.txt"), -1);
   fs_.Inject({FaultOp::kCreate, "", 1, 1, 13});
   EXPECT_EQ(files_.Create("data2.txt"), -1);
-  EXPECT_TRUE(report_.asked.empty());
+  EXPECT_TRUE(report_.asked().empty());
 }
 
 TEST_F(ByteFilesTest, ZeroLengthWriteCutsAtThePositionAndErasesLiterally) {
@@ -92,12 +92,12 @@ TEST_F(ByteFilesTest, ShortWriteReportsWriteErrorWithQuitOnly) {
   ASSERT_TRUE(files_.Write(h, std::string(1000, 'x')).ok());  // buffered
   Status s = files_.Close(h);
   ASSERT_TRUE(s.is_quit());
-  ASSERT_EQ(report_.asked.size(), 1u);
-  EXPECT_EQ(report_.asked[0].Message(),
+  ASSERT_EQ(report_.asked().size(), 1u);
+  EXPECT_EQ(report_.asked()[0].Message(),
             "Error BASE/1011  Write error: data2.txt");
-  EXPECT_EQ(report_.asked[0].os_code, 28);
-  EXPECT_FALSE(report_.asked[0].can_retry);
-  EXPECT_FALSE(report_.asked[0].can_default);
+  EXPECT_EQ(report_.asked()[0].os_code, 28);
+  EXPECT_FALSE(report_.asked()[0].can_retry);
+  EXPECT_FALSE(report_.asked()[0].can_default);
 }
 
 TEST_F(ByteFilesTest, WriteFailureBeforeAReadIsReportedAtTheClose) {
@@ -106,10 +106,10 @@ TEST_F(ByteFilesTest, WriteFailureBeforeAReadIsReportedAtTheClose) {
   ASSERT_TRUE(files_.Write(h, "abc").ok());
   std::string block(10, ' ');
   EXPECT_EQ(files_.Read(h, Span(block)), 0u);
-  EXPECT_TRUE(report_.asked.empty());
+  EXPECT_TRUE(report_.asked().empty());
   EXPECT_TRUE(files_.Close(h).is_quit());
-  ASSERT_EQ(report_.asked.size(), 1u);
-  EXPECT_EQ(report_.asked[0].os_code, 5);
+  ASSERT_EQ(report_.asked().size(), 1u);
+  EXPECT_EQ(report_.asked()[0].os_code, 5);
 }
 
 }  // namespace

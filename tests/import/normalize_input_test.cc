@@ -229,7 +229,7 @@ TEST_F(NormalizeInputTest, RewritesAWholeFileBlockByBlock) {
   ASSERT_TRUE(RunStep().ok());
   EXPECT_EQ(Get("data2.txt"), Normalize(input));
   EXPECT_EQ(Get("data.txt"), input);
-  EXPECT_TRUE(report_.asked.empty());
+  EXPECT_TRUE(report_.asked().empty());
 }
 
 TEST_F(NormalizeInputTest, MissingInputGivesTheEmptyLine) {
@@ -242,12 +242,12 @@ TEST_F(NormalizeInputTest, FullDiskReportsWriteErrorAndQuits) {
   fs_.SetWriteLimit(fs_.bytes_written() + 1000);
   core::Status s = RunStep();
   ASSERT_TRUE(s.is_quit());
-  ASSERT_EQ(report_.asked.size(), 1u);
-  EXPECT_EQ(report_.asked[0].Message(),
+  ASSERT_EQ(report_.asked().size(), 1u);
+  EXPECT_EQ(report_.asked()[0].Message(),
             "Error BASE/1011  Write error: data2.txt");
-  EXPECT_EQ(report_.asked[0].os_code, 28);
-  EXPECT_FALSE(report_.asked[0].can_retry);
-  EXPECT_FALSE(report_.asked[0].can_default);
+  EXPECT_EQ(report_.asked()[0].os_code, 28);
+  EXPECT_FALSE(report_.asked()[0].can_retry);
+  EXPECT_FALSE(report_.asked()[0].can_default);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// An error report that answers from a script ('R' retry, 'D' default, 'Q'
-// quit; Quit once the script is used up) and records every error asked.
+// An ErrorReport for tests: answers from a script of letters ("R" Retry,
+// "D" Default, "Q" Quit), one letter per question, and records every error
+// it was asked about. When the script runs out it answers Quit, so a test
+// that meets an unexpected error ends instead of looping.
 #ifndef AFFILNET_TESTUTIL_SCRIPTED_REPORT_H_
 #define AFFILNET_TESTUTIL_SCRIPTED_REPORT_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,22 +15,22 @@ namespace testutil {
 
 class ScriptedReport : public core::ErrorReport {
  public:
-  explicit ScriptedReport(std::string script = "")
-      : script_(std::move(script)) {}
+  explicit ScriptedReport(std::string script = "") : script_(script) {}
 
-  core::Answer Ask(const core::Error& error) override {
-    asked.push_back(error);
-    char c = next_ < script_.size() ? script_[next_++] : 'Q';
-    return c == 'R'   ? core::Answer::kRetry
-           : c == 'D' ? core::Answer::kDefault
-                      : core::Answer::kQuit;
-  }
+  core::Answer Ask(const core::Error& error) override;
 
-  std::vector<core::Error> asked;
+  const std::vector<core::Error>& asked() const { return asked_; }
+  // Message() of every error asked, in order.
+  std::vector<std::string> Messages() const;
+  // Answers not used yet.
+  std::size_t remaining() const { return script_.size() - next_; }
+  // Replaces the script and forgets the errors asked.
+  void Reset(std::string script);
 
  private:
   std::string script_;
   std::size_t next_ = 0;
+  std::vector<core::Error> asked_;
 };
 
 }  // namespace testutil

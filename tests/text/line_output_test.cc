@@ -74,7 +74,7 @@ TEST_F(LineOutputTest, FramesTheFilesTheStagesWrite) {
   ASSERT_TRUE(out.CloseAll().ok());
   EXPECT_EQ(Contents("mtrx.net"), "*Vertices 3\r\n1 2 1\r\n\x1a");
   EXPECT_EQ(console_.text, "*Vertices 3\r\n1 2 1\r\n");
-  EXPECT_TRUE(report_.asked.empty());
+  EXPECT_TRUE(report_.asked().empty());
 }
 
 TEST_F(LineOutputTest, EmptyFilesAndDefaultExtensions) {
@@ -115,8 +115,8 @@ TEST_F(LineOutputTest, CreateErrorRetriesThenDefaultDropsOutput) {
   testutil::ScriptedReport report("RD");
   LineOutput out(fs_, report, &console_);
   ASSERT_TRUE(out.SetAlternateFile("mtrx.net").ok());
-  ASSERT_EQ(report.asked.size(), 2u);
-  const core::Error& e = report.asked[0];
+  ASSERT_EQ(report.asked().size(), 2u);
+  const core::Error& e = report.asked()[0];
   EXPECT_EQ(e.Message(), "Error TERM/2013  Create error: mtrx.net");
   EXPECT_EQ(e.os_code, 13);
   EXPECT_TRUE(e.can_retry);
@@ -145,8 +145,8 @@ TEST_F(LineOutputTest, FailedWriteReportsWriteErrorQuitOnly) {
   ASSERT_TRUE(out.QOut("more than ten bytes").ok());  // still buffered
   core::Status s = out.CloseAll();
   ASSERT_TRUE(s.is_quit());
-  ASSERT_EQ(report.asked.size(), 1u);
-  const core::Error& e = report.asked[0];
+  ASSERT_EQ(report.asked().size(), 1u);
+  const core::Error& e = report.asked()[0];
   EXPECT_EQ(e.Message(), "Error TERM/1011  Write error: mtrx.net");
   EXPECT_EQ(e.os_code, 28);
   EXPECT_FALSE(e.can_retry);
