@@ -4,14 +4,13 @@ the input's tagged lines."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
 from dbfread import DBF
 
-BIN = os.environ.get("AFFILNET_BIN", "")
-WOS = os.environ.get("AFFILNET_SHARED_WOS", "")
+import affilnet_e2e
+from affilnet_e2e import BIN, SHARED_WOS as WOS
 
 # Bytes the input normalisation drops wherever they stand (byte-order marks
 # and the bytes that share their values).
@@ -111,10 +110,7 @@ class ImportCoreTest(unittest.TestCase):
     def run_on(path):
         work = tempfile.mkdtemp(prefix="affilnet-import-core-")
         shutil.copyfile(path, os.path.join(work, "data.txt"))
-        with open(os.devnull, "rb") as devnull:
-            done = subprocess.run([BIN], cwd=work, stdin=devnull,
-                                  stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, timeout=600)
+        done = affilnet_e2e.run_plain(work, stdin=None)
         if done.returncode != 0:
             raise AssertionError("run on %s ended with %d: %s" % (
                 path, done.returncode, done.stderr.decode("latin-1")))
