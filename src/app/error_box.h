@@ -27,6 +27,10 @@ class ErrorBox final : public core::ErrorReport {
   // screen under the box is restored before the answer returns.
   core::Answer Ask(const core::Error& error) override;
 
+  // After the user has quit, files are closed without asking again: every
+  // further error is answered with Quit and not shown.
+  void QuitWithoutAsking() { quitting_ = true; }
+
  private:
   struct Button {
     const char* label;
@@ -40,6 +44,7 @@ class ErrorBox final : public core::ErrorReport {
 
   Console& console_;
   Terminal* terminal_;
+  bool quitting_ = false;
 };
 
 // The text lines of the box for `error`: the message, cut into lines that

@@ -46,6 +46,8 @@ constexpr int kNetworkProcessingRow = 10;
 constexpr int kNetworkProcessingCol = 1;
 constexpr std::string_view kNetworkProcessing = "Processing ...";
 
+// Lines longer than a source line are written in two joined halves.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::string_view kImportIntroduction[] = {
     "",
     "The data are from ISI's Web-of-Science in the format \"Plain text\".",
@@ -66,6 +68,7 @@ constexpr std::string_view kImportIntroduction[] = {
     "stops.",
     "",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 constexpr std::string_view kAnyKey = "Any key >";
 constexpr std::string_view kNoInputRetry = " There is no file data.txt";
 constexpr int kRetryRow = 11;

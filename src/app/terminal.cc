@@ -21,6 +21,9 @@ constexpr auto kPaintInterval = std::chrono::milliseconds(40);
 // How long a lone ESC waits for the rest of an escape sequence.
 constexpr int kEscTimeoutMs = 50;
 constexpr std::size_t kPlainFlushSize = 4096;
+// Up to this many unchanged cells between two changed ones on a row are
+// sent again instead of moving the cursor past them.
+constexpr int kMaxSkipRedraw = 6;
 
 std::string_view Sgr(Colour colour) {
   switch (colour) {
@@ -270,7 +273,20 @@ std::string AnsiPainter::Paint(const Screen& screen) {
       const Cell& cell = screen.at(row, col);
       if (cell == shown_[row][col]) continue;
       if (out.empty()) out += kHideCursor;
-      if (row != at_row || col != at_col) AppendMove(row, col, &out);
+      if (row == at_row && col > at_col && col - at_col <= kMaxSkipRedraw) {
+        // A short run of unchanged cells costs less to send again than a
+        // cursor move.
+        for (int c = at_col; c < col; ++c) {
+          const Cell& same = screen.at(row, c);
+          if (same.colour != colour) {
+            out += Sgr(same.colour);
+            colour = same.colour;
+          }
+          AppendGlyph(same.ch, &out);
+        }
+      } else if (row != at_row || col != at_col) {
+        AppendMove(row, col, &out);
+      }
       if (!colour_known || cell.colour != colour) {
         out += Sgr(cell.colour);
         colour = cell.colour;
