@@ -210,6 +210,24 @@ class PlainDialogue(unittest.TestCase):
                 open(os.path.join(cwd, "data.txt"), "rb") as kept:
             self.assertEqual(original.read(), kept.read())
 
+    def test_bad_input_is_normalised_without_a_crash(self):
+        random_bytes = bytes((i * 7919 + 13) % 256 for i in range(5000))
+        for name, data in (("empty", b""), ("nul", b"\0" * 1234),
+                           ("random", random_bytes)):
+            with self.subTest(input=name):
+                cwd = scratch_dir(self)
+                with open(os.path.join(cwd, "data.txt"), "wb") as f:
+                    f.write(data)
+                result = run_plain(cwd, None)
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                with open(os.path.join(cwd, "data2.txt"), "rb") as f:
+                    out = f.read()
+                if not data:
+                    self.assertEqual(out, b" " * 100 + b"|||\r\n")
+                lines = out.split(b"\r\n")
+                self.assertNotIn(b"\n", b"".join(lines))
+                self.assertLessEqual(max(len(line) for line in lines), 202)
+
     def test_piped_y_skips_the_import(self):
         cwd = scratch_dir(self, SAMPLE)
         result = run_plain(cwd, b"y")
