@@ -15,6 +15,9 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kResetColour = "\x1b[0m";
 constexpr std::string_view kClearTerminal = "\x1b[0m\x1b[H\x1b[2J";
+// Button presses reported in the SGR form.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 // During heavy output (the echo of the network files) the terminal is
 // drawn at most this often; every key read and the end draw at once.
 constexpr auto kPaintInterval = std::chrono::milliseconds(40);
@@ -80,7 +83,8 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void RestoreOnSignal(int signal_number) {
   if (g_raw_active) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-    static constexpr char kBack[] = "\x1b[0m\x1b[?25h\r\n";
+    static constexpr char kBack[] =
+        "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\r\n";
     (void)!::write(STDOUT_FILENO, kBack, sizeof kBack - 1);
     g_raw_active = 0;
   }
@@ -139,9 +143,15 @@ class TtyTerminal final : public Terminal {
 
   void Note(std::string_view) override {}
   bool plain() const override { return false; }
+  void SetMouse(bool on) override {
+    if (on == mouse_) return;
+    mouse_ = on;
+    WriteAll(STDOUT_FILENO, on ? kMouseOn : kMouseOff);
+  }
 
   void Restore() override {
     if (!g_raw_active) return;
+    SetMouse(false);
     Paint();
     std::string out(kResetColour);
     out += kShowCursor;
@@ -183,6 +193,7 @@ class TtyTerminal final : public Terminal {
   AnsiPainter painter_;
   std::string pending_;
   std::chrono::steady_clock::time_point last_paint_;
+  bool mouse_ = false;
 };
 
 class PlainTerminal final : public Terminal {
