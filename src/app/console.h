@@ -18,7 +18,13 @@ class Console final : public text::ConsoleSink {
   Console(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys) {}
 
   Screen& screen() { return screen_; }
-  Key ReadKey() { return keys_.ReadKey(); }
+  Key ReadKey() {
+    Key key = keys_.ReadKey();
+    if (key.code == KeyCode::kEndOfInput) input_ended_ = true;
+    return key;
+  }
+  // True once a read met the end of input: no key will ever come again.
+  bool input_ended() const { return input_ended_; }
 
   // SCROLL then SETPOS(0, 0).
   void Clear() { screen_.Clear(); }
@@ -42,6 +48,7 @@ class Console final : public text::ConsoleSink {
   Screen& screen_;
   KeySource& keys_;
   bool insert_mode_ = false;
+  bool input_ended_ = false;
 };
 
 // Reads a one-character answer field at the cursor, preset to `answer`, and

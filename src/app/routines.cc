@@ -171,6 +171,11 @@ Status Isi(Console& console, import::Context& ctx) {
       console.SetPos(console.Row(), console.Col() + 1);
       retry = ReadAnswerField(console, retry);
       if (IsNo(retry)) return ClearAll(ctx);
+      // Without keys the question would be asked for ever: leave the
+      // import as a "no" does.
+      if (console.input_ended() && !ctx.files.Exists(std::string(kInput))) {
+        return ClearAll(ctx);
+      }
     } while (!ctx.files.Exists(std::string(kInput)));
   }
 

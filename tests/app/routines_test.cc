@@ -198,6 +198,20 @@ TEST_F(RoutinesTest, NoAtTheRetryPromptLeavesTheImport) {
   EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
 }
 
+// Regression: with the input at its end the retry question was asked
+// again and again for ever.
+TEST_F(RoutinesTest, EndOfInputAtTheRetryPromptLeavesTheImport) {
+  PutInput();
+  SnapshotKeys keys(screen_, {CodeKey(KeyCode::kEnter)}, [&](int read) {
+    if (read == 2) {
+      EXPECT_EQ(mem_->Remove("data.txt"), 0);
+    }
+  });
+  ASSERT_TRUE(RunMain(keys).ok());
+  EXPECT_EQ(keys.shots.size(), 3u);  // question, wait, one retry prompt
+  EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
+}
+
 TEST_F(RoutinesTest, QuitDuringNormalisationNamesTheActiveSteps) {
   PutInput();
   fs_.Inject({core::FaultOp::kWrite, "data2", 1, -1, 28});
