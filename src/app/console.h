@@ -39,6 +39,9 @@ class Console final : public text::ConsoleSink {
   void WriteConsole(std::string_view bytes) override {
     screen_.WriteConsole(bytes);
   }
+  // Shows the screen now; called before steps that run long without
+  // writing on it (drawing is otherwise held back during heavy output).
+  void Flush() { screen_.Flush(); }
 
   // Run-wide insert mode of the answer fields, toggled by Ins.
   bool insert_mode() const { return insert_mode_; }

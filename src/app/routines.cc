@@ -183,6 +183,7 @@ Status Isi(Console& console, import::Context& ctx) {
     routine.Step(step.line);
     Show(console, ctx, step.screen);
     if (step.run == nullptr) continue;
+    console.Flush();
     RETURN_IF_ERROR(step.run(ctx));
     if (step.clear_all_after) RETURN_IF_ERROR(ClearAll(ctx));
   }
@@ -221,11 +222,13 @@ Status Main(Console& console, import::Context& ctx) {
   routine.Step(8);
   console.Clear();
   RETURN_IF_ERROR(WriteLines(ctx, kNetworkIntro));
+  console.Flush();
   RETURN_IF_ERROR(network::BuildVocabulary(ctx));
   RETURN_IF_ERROR(network::AccumulateEdges(ctx));
   console.Clear();
   console.WriteAt(kNetworkProcessingRow, kNetworkProcessingCol,
                   kNetworkProcessing);
+  console.Flush();
   RETURN_IF_ERROR(ctx.db.CloseAll());
   RETURN_IF_ERROR(network::WriteNetworkFiles(ctx));
 

@@ -124,6 +124,7 @@ class TtyTerminal final : public Terminal {
     auto now = std::chrono::steady_clock::now();
     if (now - last_paint_ >= kPaintInterval) Paint();
   }
+  void Flush() override { Paint(); }
 
   Key ReadKey() override {
     Paint();
@@ -202,6 +203,7 @@ class PlainTerminal final : public Terminal {
   ~PlainTerminal() override { Restore(); }
 
   void Changed() override {}
+  void Flush() override { FlushOutput(); }
   void Cleared() override { Send(text_.Cleared()); }
   void Wrote(int row, int col, std::string_view text) override {
     Send(text_.Wrote(row, col, text));
@@ -211,7 +213,7 @@ class PlainTerminal final : public Terminal {
   }
 
   Key ReadKey() override {
-    Flush();
+    FlushOutput();
     for (;;) {
       if (next_ == end_) {
         ssize_t n = ::read(STDIN_FILENO, input_, sizeof input_);
@@ -233,15 +235,15 @@ class PlainTerminal final : public Terminal {
   bool plain() const override { return true; }
   void Restore() override {
     Send(text_.Cleared());  // end the last line
-    Flush();
+    FlushOutput();
   }
 
  private:
   void Send(const std::string& bytes) {
     out_ += bytes;
-    if (out_.size() >= kPlainFlushSize) Flush();
+    if (out_.size() >= kPlainFlushSize) FlushOutput();
   }
-  void Flush() {
+  void FlushOutput() {
     WriteAll(STDOUT_FILENO, out_);
     out_.clear();
   }

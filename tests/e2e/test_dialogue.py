@@ -83,13 +83,11 @@ class TerminalDialogue(unittest.TestCase):
                      "Quit" in r.text())
         quit_any_error_box(run)
         self.assertIn(run.wait_exit(), (0, 1))
-        # Fast stages may end before the network introduction is drawn;
-        # the last screen is one of the network stage's.
-        self.assertTrue(
-            at(run, 10, 1, "Processing ...") or
-            at(run, 2, 6, "The computer is operating on the files."),
-            run.text())
-        self.assertNotIn("There is no file", run.raw.decode("latin-1"))
+        # Each screen of a stage is drawn before the stage's work starts.
+        shown = run.raw.decode("latin-1")
+        self.assertIn("The computer is operating on the files.", shown)
+        self.assertNotIn("There is no file", shown)
+        self.assertNotIn("Please wait", shown)
         self.assertFalse(os.path.exists(os.path.join(cwd, "data2.txt")))
 
     def test_import_intro_then_retry_prompt(self):
@@ -111,7 +109,7 @@ class TerminalDialogue(unittest.TestCase):
                      r.cell(11, 25).reverse)
         os.rename(data + ".away", data)
         run.send(b"Y")
-        run.wait_for(lambda r: "Processing" in r.text())
+        run.wait_for(lambda r: b"Processing. Please wait." in r.raw)
         run.wait_for(lambda r: r.process.poll() is not None or
                      "Quit" in r.text(), timeout=600)
         quit_any_error_box(run)
