@@ -51,6 +51,7 @@ core::Answer ErrorBox::Ask(const core::Error& error) {
 
   std::size_t highlight = 0;
   bool show = true;
+  if (terminal_ != nullptr) terminal_->SetMouse(true);
   core::Answer answer = core::Answer::kQuit;
   for (bool chosen = false; !chosen;) {
     if (show) {
@@ -84,6 +85,15 @@ core::Answer ErrorBox::Ask(const core::Error& error) {
       case KeyCode::kEsc:
         show = true;  // nothing chosen: the box again
         break;
+      case KeyCode::kMouseClick:
+        for (std::size_t i = 0; i < button_cols_.size(); ++i) {
+          if (key.row == button_row_ && key.col >= button_cols_[i].first &&
+              key.col < button_cols_[i].second) {
+            answer = buttons[i].answer;
+            chosen = true;
+          }
+        }
+        break;
       case KeyCode::kChar: {
         if (key.ch == ' ') {
           answer = buttons[highlight].answer;
@@ -104,6 +114,7 @@ core::Answer ErrorBox::Ask(const core::Error& error) {
     }
   }
 
+  if (terminal_ != nullptr) terminal_->SetMouse(false);
   for (int r = 0; r < Screen::kRows; ++r) {
     for (int c = 0; c < Screen::kCols; ++c) {
       const Cell& cell = saved[r][c];
@@ -148,12 +159,15 @@ void ErrorBox::Draw(const std::vector<std::string>& lines,
   int button_row = top + height - 2;
   int col = left + (width - static_cast<int>(buttons_width)) / 2;
   int highlight_col = col;
+  button_row_ = button_row;
+  button_cols_.clear();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     std::string label = " ";
     label += buttons[i].label;
     label += ' ';
     Colour colour = i == highlight ? Colour::kBoxHighlight : Colour::kBox;
     if (i == highlight) highlight_col = col + 1;
+    button_cols_.emplace_back(col, col + static_cast<int>(label.size()));
     for (char c : label) {
       screen.Put(button_row, col++, static_cast<unsigned char>(c), colour);
     }

@@ -15,6 +15,9 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kResetColour = "\x1b[0m";
 constexpr std::string_view kClearTerminal = "\x1b[0m\x1b[H\x1b[2J";
+// Button presses reported in the SGR form.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 // During heavy output (the echo of the network files) the terminal is
 // drawn at most this often; every key read and the end draw at once.
 constexpr auto kPaintInterval = std::chrono::milliseconds(40);
@@ -80,7 +83,8 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void RestoreOnSignal(int signal_number) {
   if (g_raw_active) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-    static constexpr char kBack[] = "\x1b[0m\x1b[?25h\r\n";
+    static constexpr char kBack[] =
+        "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\r\n";
     (void)!::write(STDOUT_FILENO, kBack, sizeof kBack - 1);
     g_raw_active = 0;
   }
@@ -120,6 +124,7 @@ class TtyTerminal final : public Terminal {
     auto now = std::chrono::steady_clock::now();
     if (now - last_paint_ >= kPaintInterval) Paint();
   }
+  void Flush() override { Paint(); }
 
   Key ReadKey() override {
     Paint();
@@ -139,9 +144,15 @@ class TtyTerminal final : public Terminal {
 
   void Note(std::string_view) override {}
   bool plain() const override { return false; }
+  void SetMouse(bool on) override {
+    if (on == mouse_) return;
+    mouse_ = on;
+    WriteAll(STDOUT_FILENO, on ? kMouseOn : kMouseOff);
+  }
 
   void Restore() override {
     if (!g_raw_active) return;
+    SetMouse(false);
     Paint();
     std::string out(kResetColour);
     out += kShowCursor;
@@ -183,6 +194,7 @@ class TtyTerminal final : public Terminal {
   AnsiPainter painter_;
   std::string pending_;
   std::chrono::steady_clock::time_point last_paint_;
+  bool mouse_ = false;
 };
 
 class PlainTerminal final : public Terminal {
@@ -191,6 +203,7 @@ class PlainTerminal final : public Terminal {
   ~PlainTerminal() override { Restore(); }
 
   void Changed() override {}
+  void Flush() override { FlushOutput(); }
   void Cleared() override { Send(text_.Cleared()); }
   void Wrote(int row, int col, std::string_view text) override {
     Send(text_.Wrote(row, col, text));
@@ -200,7 +213,7 @@ class PlainTerminal final : public Terminal {
   }
 
   Key ReadKey() override {
-    Flush();
+    FlushOutput();
     for (;;) {
       if (next_ == end_) {
         ssize_t n = ::read(STDIN_FILENO, input_, sizeof input_);
@@ -222,15 +235,15 @@ class PlainTerminal final : public Terminal {
   bool plain() const override { return true; }
   void Restore() override {
     Send(text_.Cleared());  // end the last line
-    Flush();
+    FlushOutput();
   }
 
  private:
   void Send(const std::string& bytes) {
     out_ += bytes;
-    if (out_.size() >= kPlainFlushSize) Flush();
+    if (out_.size() >= kPlainFlushSize) FlushOutput();
   }
-  void Flush() {
+  void FlushOutput() {
     WriteAll(STDOUT_FILENO, out_);
     out_.clear();
   }

@@ -274,6 +274,43 @@ TEST(ErrorBox, PlainFormIsWrittenEachTimeTheBoxIsShown) {
   EXPECT_EQ(terminal.notes.size(), 2u);
 }
 
+// Clicks where a label is shown on the screen; first a click beside it.
+class ClickingKeys : public KeySource {
+ public:
+  ClickingKeys(const Screen& screen, std::string label)
+      : screen_(screen), label_(std::move(label)) {}
+  Key ReadKey() override {
+    for (int r = 0; r < Screen::kRows; ++r) {
+      std::size_t at = screen_.RowText(r).find(label_);
+      if (at == std::string::npos) continue;
+      int col = static_cast<int>(at);
+      return ++reads == 1 ? ClickKey(r - 1, col) : ClickKey(r, col);
+    }
+    return CodeKey(KeyCode::kEndOfInput);
+  }
+  int reads = 0;
+
+ private:
+  const Screen& screen_;
+  std::string label_;
+};
+
+TEST(ErrorBox, ClickOnAButtonChoosesIt) {
+  Screen screen;
+  ClickingKeys keys(screen, "Default");
+  Console console(screen, keys);
+  ErrorBox box(console, nullptr);
+  core::Error error;
+  error.subsystem = "DBFNTX";
+  error.subcode = 1001;
+  error.description = "Open error";
+  error.file_name = "cs.dbf";
+  error.can_retry = true;
+  error.can_default = true;
+  EXPECT_EQ(box.Ask(error), core::Answer::kDefault);
+  EXPECT_EQ(keys.reads, 2);  // the click above the button did nothing
+}
+
 TEST(ErrorBox, WrapsLongMessagesInsideTheScreen) {
   core::Error error;
   error.subsystem = "DBFNTX";

@@ -88,6 +88,24 @@ TEST(DecodeTerminalKey, WaitsForTheRestOfASequenceUnlessNoneCanCome) {
   }
 }
 
+TEST(DecodeTerminalKey, MouseReportsInSgrForm) {
+  Key key;
+  std::size_t consumed = 0;
+  ASSERT_EQ(DecodeTerminalKey("\x1b[<0;41;14Mx", true, &key, &consumed),
+            Decode::kKey);
+  EXPECT_EQ(key, ClickKey(13, 40));
+  EXPECT_EQ(consumed, 11u);
+  // Release, other buttons and wheel: nothing to act on, but consumed.
+  for (const char* other :
+       {"\x1b[<0;41;14m", "\x1b[<2;1;1M", "\x1b[<64;5;5M"}) {
+    ASSERT_EQ(DecodeTerminalKey(other, true, &key, &consumed), Decode::kKey);
+    EXPECT_EQ(key.code, KeyCode::kOther);
+    EXPECT_EQ(consumed, std::string(other).size());
+  }
+  EXPECT_EQ(DecodeTerminalKey("\x1b[<0;41", true, &key, &consumed),
+            Decode::kNeedMore);
+}
+
 TEST(DecodePlainByte, ReadsKeysFromBytes) {
   EXPECT_EQ(DecodePlainByte('\r').code, KeyCode::kEnter);
   EXPECT_EQ(DecodePlainByte('\n').code, KeyCode::kEnter);

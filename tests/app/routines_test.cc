@@ -128,6 +128,37 @@ TEST_F(RoutinesTest, ImportShowsItsIntroductionThenNormalises) {
   EXPECT_TRUE(mem_->IsPlainFile("data2.txt"));
 }
 
+TEST_F(RoutinesTest, OnlyNOrNRunsTheImport) {
+  struct AnswerCase {
+    const char* name;
+    std::vector<Key> keys;
+    bool imports;
+  };
+  const AnswerCase cases[] = {
+      {"enter", {CodeKey(KeyCode::kEnter)}, true},
+      {"esc", {CodeKey(KeyCode::kEsc)}, true},
+      {"n", {CharKey('n')}, true},
+      {"N", {CharKey('N')}, true},
+      {"y", {CharKey('y')}, false},
+      {"Y", {CharKey('Y')}, false},
+      {"blank", {CharKey(' ')}, false},
+      {"x", {CharKey('x')}, false},
+      {"del then enter",
+       {CodeKey(KeyCode::kDel), CodeKey(KeyCode::kEnter)},
+       false},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutInput();
+    (void)mem_->Remove("data2.txt");
+    SnapshotKeys keys(screen_, c.keys);
+    ASSERT_TRUE(RunMain(keys).ok());
+    EXPECT_EQ(mem_->IsPlainFile("data2.txt"), c.imports);
+    // Skipped: straight to the network stage, no wait.
+    EXPECT_EQ(keys.shots.size(), c.keys.size() + (c.imports ? 1 : 0));
+  }
+}
+
 TEST_F(RoutinesTest, RetryPromptUntilTheInputIsBackOrTheAnswerIsNo) {
   PutInput();
   // The file goes while "Any key >" waits and comes back after the 'y'.
@@ -164,6 +195,20 @@ TEST_F(RoutinesTest, NoAtTheRetryPromptLeavesTheImport) {
       });
   ASSERT_TRUE(RunMain(keys).ok());
   EXPECT_EQ(keys.shots.size(), 3u);
+  EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
+}
+
+// Regression: with the input at its end the retry question was asked
+// again and again for ever.
+TEST_F(RoutinesTest, EndOfInputAtTheRetryPromptLeavesTheImport) {
+  PutInput();
+  SnapshotKeys keys(screen_, {CodeKey(KeyCode::kEnter)}, [&](int read) {
+    if (read == 2) {
+      EXPECT_EQ(mem_->Remove("data.txt"), 0);
+    }
+  });
+  ASSERT_TRUE(RunMain(keys).ok());
+  EXPECT_EQ(keys.shots.size(), 3u);  // question, wait, one retry prompt
   EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
 }
 

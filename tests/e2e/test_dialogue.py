@@ -83,13 +83,11 @@ class TerminalDialogue(unittest.TestCase):
                      "Quit" in r.text())
         quit_any_error_box(run)
         self.assertIn(run.wait_exit(), (0, 1))
-        # Fast stages may end before the network introduction is drawn;
-        # the last screen is one of the network stage's.
-        self.assertTrue(
-            at(run, 10, 1, "Processing ...") or
-            at(run, 2, 6, "The computer is operating on the files."),
-            run.text())
-        self.assertNotIn("There is no file", run.raw.decode("latin-1"))
+        # Each screen of a stage is drawn before the stage's work starts.
+        shown = run.raw.decode("latin-1")
+        self.assertIn("The computer is operating on the files.", shown)
+        self.assertNotIn("There is no file", shown)
+        self.assertNotIn("Please wait", shown)
         self.assertFalse(os.path.exists(os.path.join(cwd, "data2.txt")))
 
     def test_import_intro_then_retry_prompt(self):
@@ -111,7 +109,7 @@ class TerminalDialogue(unittest.TestCase):
                      r.cell(11, 25).reverse)
         os.rename(data + ".away", data)
         run.send(b"Y")
-        run.wait_for(lambda r: "Processing" in r.text())
+        run.wait_for(lambda r: b"Processing. Please wait." in r.raw)
         run.wait_for(lambda r: r.process.poll() is not None or
                      "Quit" in r.text(), timeout=600)
         quit_any_error_box(run)
@@ -209,6 +207,24 @@ class PlainDialogue(unittest.TestCase):
         with open(SAMPLE, "rb") as original, \
                 open(os.path.join(cwd, "data.txt"), "rb") as kept:
             self.assertEqual(original.read(), kept.read())
+
+    def test_bad_input_is_normalised_without_a_crash(self):
+        random_bytes = bytes((i * 7919 + 13) % 256 for i in range(5000))
+        for name, data in (("empty", b""), ("nul", b"\0" * 1234),
+                           ("random", random_bytes)):
+            with self.subTest(input=name):
+                cwd = scratch_dir(self)
+                with open(os.path.join(cwd, "data.txt"), "wb") as f:
+                    f.write(data)
+                result = run_plain(cwd, None)
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                with open(os.path.join(cwd, "data2.txt"), "rb") as f:
+                    out = f.read()
+                if not data:
+                    self.assertEqual(out, b" " * 100 + b"|||\r\n")
+                lines = out.split(b"\r\n")
+                self.assertNotIn(b"\n", b"".join(lines))
+                self.assertLessEqual(max(len(line) for line in lines), 202)
 
     def test_piped_y_skips_the_import(self):
         cwd = scratch_dir(self, SAMPLE)
