@@ -3,31 +3,21 @@ back by networkx and python-igraph and checked against an independent
 reading of the address table cs.dbf (dbfread)."""
 
 import os
-import pty
-import fcntl
-import select
 import shutil
-import struct
-import subprocess
 import tempfile
-import termios
-import time
 import unittest
 
 import igraph
 import networkx
-import pyte
 from dbfread import DBF
 
-BIN = os.environ.get("AFFILNET_BIN", "")
-WOS = os.environ.get("AFFILNET_SHARED_WOS", "")
+from affilnet_e2e import BIN, SHARED_WOS as WOS, pty_run, run_plain
 
 
 def run(work, keys=b"", timeout=600):
     """Runs the binary in `work` with `keys` on standard input (the plain
     terminal); returns the finished process."""
-    return subprocess.run([BIN], cwd=work, input=keys, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout)
+    return run_plain(work, keys, timeout)
 
 
 def read(work, name):
@@ -215,38 +205,18 @@ class NetworkScreenTest(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
 
     def test_the_end_of_fmtrx_net_is_on_the_screen(self):
-        screen = pyte.Screen(80, 25)
-        stream = pyte.ByteStream(screen)
-        pid, fd = pty.fork()
-        if pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.chdir(self.work)
-            os.execv(BIN, [BIN])
+        run = pty_run(self, self.work)
         # Enter keeps "N" (the import runs); any key passes its introduction.
-        keys = [b"\r", b" "]
-        deadline = time.time() + 300
-        output = b""
-        while time.time() < deadline:
-            ready, _, _ = select.select([fd], [], [], 0.5)
-            if ready:
-                try:
-                    chunk = os.read(fd, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                output += chunk
-                stream.feed(chunk)
-            elif keys:
-                os.write(fd, keys.pop(0))
-        _, status = os.waitpid(pid, 0)
-        os.close(fd)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        run.wait_text("Do you wish to skip the database management? (Y/N)")
+        run.send(b"\r")
+        run.wait_text("Any key >")
+        run.send(b" ")
+        self.assertEqual(run.wait_exit(), 0, run.stderr)
 
-        shown = [line.rstrip() for line in screen.display]
+        shown = [run.row(r).rstrip() for r in range(25)]
         lines = read(self.work, "fmtrx.net").decode("latin-1").split("\r\n")
         last = [line for line in lines if line][-5:]
-        self.assertGreaterEqual(len(last), 1)
+        self.assertEqual(len(last), 5)
         start = shown.index(last[0]) if last[0] in shown else -1
         self.assertGreaterEqual(start, 0, "\n".join(shown))
         self.assertEqual(shown[start:start + len(last)], last)
