@@ -62,6 +62,15 @@ TEST(Vocabulary, NumbersTheDistinctNormalisedNamesInKeyOrder) {
       EXPECT_TRUE(s.Exists(index)) << index;
     }
   }
+
+  // The edges see the vocabulary through its 50-character key: both long
+  // names of n4 map to the lower of their two vertices.
+  ASSERT_TRUE(BuildVocabulary(s.ctx()).ok());
+  ASSERT_TRUE(AccumulateEdges(s.ctx()).ok());
+  ASSERT_TRUE(s.db().CloseAll().ok());
+  EXPECT_THAT(s.ReadTable("edgelist"),
+              ElementsAre(Row{"v4", "v5", "v4v5_", "1", "0.500000"},
+                          Row{"v2", "v2", "v2v2_", "1", "0.500000"}));
 }
 
 TEST(Vocabulary, EmptyAddressTableGivesAnEmptyVocabulary) {
