@@ -145,12 +145,15 @@ Status Workspace::Close() {
 }
 
 Status Workspace::CloseAll() {
+  bool any = false;
   for (std::size_t i = 0; i < areas_.size(); ++i) {
     Area* a = areas_[i].get();
     if (a == nullptr || !a->in_use()) continue;
+    any = true;
     RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Close(); }));
   }
-  current_ = 1;
+  // With no table open anywhere, nothing changes, not even the area.
+  if (any) current_ = 1;
   return Status();
 }
 

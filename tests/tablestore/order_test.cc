@@ -71,6 +71,18 @@ TEST_F(OrderTest, WalksOfEvalLocateCopyAndExportFollowTheOrder) {
   EXPECT_EQ(db().RecNo(), 1);
   ASSERT_TRUE(db().ExportText("words", {"country"}).ok());
   EXPECT_EQ(Bytes("words.txt").size(), 165u);
+  db().Select(3);
+  Make("words",
+       {{"word", "C", 50, 0}, {"varname", "C", 10, 0}, {"varnr", "N", 6, 0}});
+  ASSERT_TRUE(db().ImportText("words").ok());
+  EXPECT_EQ(db().RecCount(), 2);
+  EXPECT_EQ(db().RecNo(), 2);
+  std::string b(50, ' ');
+  b[0] = 'B';
+  EXPECT_EQ(db().Text(F("word")), b);
+  EXPECT_EQ(db().Text(F("varname")), std::string(10, ' '));
+  EXPECT_EQ(db().Num(F("varnr")).value, 0);
+  db().Select(1);
   ASSERT_TRUE(db().Copy("sorted").ok());
   db().Select(2);
   ASSERT_TRUE(db().Use("sorted").ok());

@@ -53,6 +53,19 @@ TEST_F(ErrorsTest, MissingTablePassedOverLeavesTheAreaEmpty) {
   EXPECT_FALSE(report_.asked()[1].can_default);
 }
 
+TEST_F(ErrorsTest, TableHeldByAnotherProgramIsPassedOverSilently) {
+  Make("t", {{"x", "C", 1, 0}});
+  ASSERT_TRUE(db().CloseAll().ok());
+  core::FaultyFileSystem faulty(fs());
+  faulty.Inject({core::FaultOp::kOpen, "t.dbf", 1, 1, core::InUseCode()});
+  Workspace db2(faulty, report_);
+  bool opened = true;
+  ASSERT_TRUE(db2.Use("t", &opened).ok());
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(db2.InUse());
+  EXPECT_TRUE(report_.asked().empty());
+}
+
 TEST_F(ErrorsTest, QuitOnAnOpenErrorReturnsAQuitStatus) {
   report_.Reset("Q");
   Status s = db().Use("cs");
