@@ -441,7 +441,9 @@ Status Workspace::Area::Close() {
 
 void Workspace::Area::CloseAfterFailure() {
   if (table_ == nullptr) return;
-  if (dirty_) (void)table_->WriteRecord(recno_, buffer_.data());
+  // The pending record goes in as on any close, with its index entries, so
+  // that the indexes still match the table.
+  (void)Commit();
   for (Order& order : orders_) (void)order.file->Close();
   orders_.clear();
   controlling_ = -1;

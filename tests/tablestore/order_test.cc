@@ -254,6 +254,15 @@ TEST_F(OrderTest, IndexFilesThatDoNotFitTheTableAreReported) {
             "Error BASE/1003  Variable does not exist: NOSUCH");
 }
 
+TEST_F(OrderTest, CloseAfterQuitKeepsIndexesMatchingTheTable) {
+  MakeCountries({"b", "a"});
+  ASSERT_TRUE(db().CreateIndex("cs", "country").ok());
+  AppendTexts("country", {"c", "d"});  // the last one still pending
+  db().CloseAllAfterQuit();
+  ExpectTableSound("cs.dbf");
+  ExpectIndexSound("cs.ntx", 4);
+}
+
 // Random appends, key changes and deletions with packs, checked against a
 // model: an entry goes after every entry with an equal key when inserted,
 // and a pack rebuilds the order sorted by key, then record number.

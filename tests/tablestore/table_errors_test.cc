@@ -159,6 +159,33 @@ TEST_F(ErrorsTest, DamagedTablesAreReportedOnOpen) {
   }
 }
 
+// Every prefix of a table file opens cleanly or is reported, and what
+// opens can be walked and closed.
+TEST_F(ErrorsTest, TableCutAtEveryLengthOpensOrIsReported) {
+  Make("t", {{"x", "C", 3, 0}, {"n", "N", 4, 1}, {"m", "M", 10, 0}});
+  AppendTexts("x", {"a", "b", "c"});
+  ASSERT_TRUE(db().Replace(F("m"), "memo").ok());
+  ASSERT_TRUE(db().CloseAll().ok());
+  const std::string whole = Bytes("t.dbf");
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    testutil::WriteAll(fs(), "t.dbf", whole.substr(0, length));
+    report_.Reset("DDDDDD");
+    bool opened = false;
+    ASSERT_TRUE(db().Use("t", &opened).ok());
+    EXPECT_EQ(opened, report_.asked().empty());
+    if (!opened) continue;
+    Field m = F("m");
+    std::string value;
+    while (!db().Eof()) {
+      ASSERT_TRUE(db().Memo(m, &value).ok());
+      ASSERT_TRUE(db().Skip().ok());
+    }
+    EXPECT_LE(db().RecCount(), 3);
+    ASSERT_TRUE(db().CloseAll().ok());
+  }
+}
+
 TEST_F(ErrorsTest, BadMemoReferenceIsCorruption) {
   Make("t", {{"m", "M", 10, 0}});
   ASSERT_TRUE(db().Append().ok());
