@@ -13,13 +13,13 @@ namespace {
 
 // The fields of a structure-description table.
 const std::vector<FieldSpec>& StructureFields() {
-  static const std::vector<FieldSpec> fields = {
+  static const std::vector<FieldSpec> kFields = {
       {"FIELD_NAME", "C", 10, 0},
       {"FIELD_TYPE", "C", 1, 0},
       {"FIELD_LEN", "N", 3, 0},
       {"FIELD_DEC", "N", 3, 0},
   };
-  return fields;
+  return kFields;
 }
 
 // Turns a field list into descriptors by the creation rules. Returns false
@@ -279,7 +279,7 @@ Status Workspace::Copy(std::string_view file) {
       CreateFiles(path, Structure(), "COPY TO", &table, &memo, &created));
   if (!created) return Status();
   const auto& fields = a->fields();
-  const bool by_field = a->memo() != nullptr || memo != nullptr;
+  bool by_field = a->memo() != nullptr || memo != nullptr;
   std::vector<std::uint8_t> record(table->record_length());
   std::string value;
   std::int64_t n = 0;

@@ -105,10 +105,11 @@ void MakeKey(const KeySpec& spec, const dbf::FieldDescriptor& field,
 
 Status Workspace::Area::Attach(std::unique_ptr<TableFile> table,
                                std::unique_ptr<MemoFile> memo,
-                               std::string alias, std::uint64_t generation) {
+                               const std::string& alias,
+                               std::uint64_t generation) {
   table_ = std::move(table);
   memo_ = std::move(memo);
-  alias_ = std::move(alias);
+  alias_ = alias;
   generation_ = generation;
   count_ = table_->record_count();
   blank_.assign(table_->record_length(), ' ');
@@ -421,8 +422,8 @@ Status Workspace::Area::Seek(std::string_view key, bool* found) {
 Status Workspace::Area::Close() {
   if (table_ == nullptr) return Status();
   Status first = Commit();
-  auto keep = [&first](Status s) {
-    if (first.ok() && !s.ok()) first = std::move(s);
+  auto keep = [&first](const Status& s) {
+    if (first.ok() && !s.ok()) first = s;
   };
   keep(CloseIndexes());
   keep(table_->Close());

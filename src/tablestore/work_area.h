@@ -54,7 +54,7 @@ class Workspace::Area {
 
   // Takes over freshly opened or created files; positions on record 1.
   Status Attach(std::unique_ptr<TableFile> table,
-                std::unique_ptr<MemoFile> memo, std::string alias,
+                std::unique_ptr<MemoFile> memo, const std::string& alias,
                 std::uint64_t generation);
   // Commits, closes indexes, writes headers when due, closes the files.
   // The area is empty afterwards even when a step failed.

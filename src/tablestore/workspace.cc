@@ -389,8 +389,8 @@ Status Workspace::Eval(const std::function<Status()>& action,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBEVAL", &a));
   if (a == nullptr) return Status();
-  const std::uint64_t generation = a->generation();
-  const int area = current_;
+  std::uint64_t generation = a->generation();
+  int area = current_;
   RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->GoTop(); }));
   // The action may select another area; the walk stays in this one, and
   // stops if the action closed its table.
