@@ -303,6 +303,8 @@ TEST_F(ErrorsTest, FullDiskThenQuitLeavesAConsistentTable) {
   faulty.SetWriteLimit(faulty.bytes_written() + 1 + 32 + 8);
   db2.CloseAllAfterQuit();
   ExpectTableSound("t.dbf");
+  std::string problem;
+  EXPECT_TRUE(CheckMemo(fs(), "t.dbt", &problem)) << problem;
   ASSERT_TRUE(db().Use("t").ok());
   std::int64_t kept = db().RecCount();
   EXPECT_GT(kept, 0);
