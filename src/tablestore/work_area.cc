@@ -368,6 +368,9 @@ Status Workspace::Area::AddIndex(const std::string& path) {
   for (const Order& order : orders_) {
     if (order.file->path() == path) return Status();
   }
+  // A change pending from before the index was open would otherwise be
+  // taken for a change of a key the index never saw.
+  RETURN_IF_ERROR(Commit());
   std::unique_ptr<IndexFile> file;
   RETURN_IF_ERROR(IndexFile::Open(fs_, path, &file));
   KeySpec spec;

@@ -208,6 +208,17 @@ TEST_F(OrderTest, OrdListAddRederivesTheKeyFromTheStoredExpression) {
   EXPECT_EQ(Walk(), (Records{2, 4, 1, 3}));
 }
 
+TEST_F(OrderTest, ChangeMadeBeforeOrdListAddIsIndexedOnce) {
+  MakeCountries({"b", "a"});
+  ASSERT_TRUE(db().CreateIndex("cs", "country").ok());
+  ASSERT_TRUE(db().OrdListClear().ok());
+  ASSERT_TRUE(db().GoTo(1).ok());
+  ASSERT_TRUE(db().Replace(F("country"), "c").ok());
+  ASSERT_TRUE(db().OrdListAdd("cs").ok());
+  ASSERT_TRUE(db().CloseAll().ok());
+  ExpectIndexSound("cs.ntx", 2);
+}
+
 TEST_F(OrderTest, PackRebuildsTheIndexesWithoutDeletedRecords) {
   MakeCountries({"d", "c", "b", "a"});
   ASSERT_TRUE(db().CreateIndex("cs", "country").ok());

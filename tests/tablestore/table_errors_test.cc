@@ -331,6 +331,16 @@ TEST_F(ErrorsTest, CreationWithABadFieldListIsAnArgumentError) {
               "Error DBCMD/1014  Argument error: __DBCREATE");
     EXPECT_FALSE(testutil::Exists(fs(), "bad.dbf"));
   }
+  // A record longer than 65535 bytes is a width error; passed over, no
+  // file is written.
+  report_.Reset("D");
+  ASSERT_TRUE(
+      db().Create("bad", {{"a", "C", 40000, 0}, {"b", "C", 40000, 0}}).ok());
+  EXPECT_EQ(report_.Messages(),
+            std::vector<std::string>{
+                "Error DBFNTX/1021  Data width error: __DBCREATE"});
+  EXPECT_FALSE(db().InUse());
+  EXPECT_FALSE(testutil::Exists(fs(), "bad.dbf"));
   // An empty name makes the creation fail without a report.
   report_.Reset("");
   ASSERT_TRUE(db().Create("bad", {{"  ", "C", 3, 0}}).ok());
