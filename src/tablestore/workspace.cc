@@ -450,7 +450,7 @@ Status Workspace::OrdListAdd(std::string_view file) {
   return core::RunReported(report_, [&]() { return a->AddIndex(path); });
 }
 
-Status Workspace::SeekKey(const std::function<std::string(const KeySpec&)>& key,
+Status Workspace::SeekKey(const std::function<std::string(const KeyRule&)>& key,
                           bool* found) {
   bool hit = false;
   if (found != nullptr) *found = false;
@@ -461,7 +461,7 @@ Status Workspace::SeekKey(const std::function<std::string(const KeySpec&)>& key,
     Status committed = a->Commit();
     if (!committed.ok()) return committed;
     if (!a->has_order()) return Status::Fail(errors::NotIndexed());
-    return a->Seek(key(a->order_spec()), &hit);
+    return a->Seek(key(a->order_rule()), &hit);
   }));
   if (found != nullptr) *found = hit;
   return Status();
@@ -469,17 +469,17 @@ Status Workspace::SeekKey(const std::function<std::string(const KeySpec&)>& key,
 
 Status Workspace::Seek(std::string_view key, bool* found) {
   return SeekKey(
-      [&](const KeySpec& spec) {
+      [&](const KeyRule& rule) {
         return std::string(key.substr(
-            0, std::min(key.size(), static_cast<std::size_t>(spec.length))));
+            0, std::min(key.size(), static_cast<std::size_t>(rule.length))));
       },
       found);
 }
 
 Status Workspace::Seek(double key, bool* found) {
   return SeekKey(
-      [&](const KeySpec& spec) {
-        return NumericKey(key, spec.length, spec.decimals);
+      [&](const KeyRule& rule) {
+        return NumericKey(key, rule.length, rule.decimals);
       },
       found);
 }
