@@ -6,6 +6,7 @@
 //   BM_SortedVectorFloor  N std::lower_bound lookups in the sorted keys
 //   BM_IndexInsert        N inserts in random order into an empty index,
 //                         closed (all pages written back) at the end
+//   BM_MultisetFloor      N inserts of the same keys into a std::multiset
 // Every benchmark reports peak_rss_MiB, the process's peak resident size so
 // far (getrusage), so run them in this order to read each one's peak.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,21 @@ void BM_IndexInsert(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 BENCHMARK(BM_IndexInsert)
+    ->ArgNames({"inserts"})
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MultisetFloor(benchmark::State& state) {
+  auto keys = RandomKeys(static_cast<std::size_t>(state.range(0)), 4);
+  for (auto _ : state) {
+    std::multiset<std::string> set;
+    for (const std::string& key : keys) set.insert(key);
+    benchmark::DoNotOptimize(set.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+BENCHMARK(BM_MultisetFloor)
     ->ArgNames({"inserts"})
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);

@@ -114,7 +114,7 @@ Status Workspace::ExportText(std::string_view file,
     RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Skip(); }));
   }
   if (lines > 0) {
-    const char end = static_cast<char>(kEndOfFile);
+    char end = static_cast<char>(kEndOfFile);
     RETURN_IF_ERROR(core::RunReported(
         report_, [&]() { return writer.Put(std::string_view(&end, 1)); }));
   }
@@ -150,8 +150,8 @@ Status Workspace::ImportText(std::string_view file) {
       width += static_cast<std::size_t>(f.width);
     }
   }
-  const int area = current_;
-  const std::uint64_t generation = a->generation();
+  int area = current_;
+  std::uint64_t generation = a->generation();
   std::string line;  // the first `width` bytes of the line being read
   std::uint64_t line_bytes = 0;
 

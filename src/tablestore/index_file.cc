@@ -1,6 +1,7 @@
 // The open index: a B-tree over cached key pages. Entries live in inner
-// pages as well as in leaves; every non-root page holds at least M div 2
-// entries once this code has touched it. Pages are decoded into key order
+// pages as well as in leaves. Splits, borrows and merges keep every page
+// but the root at least M div 2 full; nothing relies on that, so pages
+// another writer left emptier are fine. Pages are decoded into key order
 // when loaded and written back with fresh, ascending slot offsets.
 #include "tablestore/index_file.h"
 

@@ -83,8 +83,8 @@ Status MemoFile::Write(std::string_view text, std::uint32_t* block) {
   RETURN_IF_ERROR(cache_.Write(
       offset, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
                         text.size())));
-  const std::array<std::uint8_t, dbt::kTerminatorSize> end{dbt::kTerminator,
-                                                           dbt::kTerminator};
+  std::array<std::uint8_t, dbt::kTerminatorSize> end{dbt::kTerminator,
+                                                     dbt::kTerminator};
   RETURN_IF_ERROR(cache_.Write(offset + text.size(), end));
   *block = next_free_;
   next_free_ += static_cast<std::uint32_t>(dbt::BlocksFor(text.size()));
@@ -97,7 +97,7 @@ Status MemoFile::AppendPacked(std::string_view text, std::uint32_t* block) {
   RETURN_IF_ERROR(cache_.Write(
       offset, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
                         text.size())));
-  const std::uint8_t end = dbt::kTerminator;
+  std::uint8_t end = dbt::kTerminator;
   RETURN_IF_ERROR(cache_.Write(offset + text.size(), std::span(&end, 1)));
   *block = next_free_;
   next_free_ = BlocksCovering(offset + text.size() + 1);

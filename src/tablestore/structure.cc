@@ -13,33 +13,33 @@ namespace {
 
 // The fields of a structure-description table.
 const std::vector<FieldSpec>& StructureFields() {
-  static const std::vector<FieldSpec> fields = {
+  static const std::vector<FieldSpec> kFields = {
       {"FIELD_NAME", "C", 10, 0},
       {"FIELD_TYPE", "C", 1, 0},
       {"FIELD_LEN", "N", 3, 0},
       {"FIELD_DEC", "N", 3, 0},
   };
-  return fields;
+  return kFields;
 }
 
 // Turns a field list into descriptors by the creation rules. Returns false
 // with *argument_error when a type letter is unknown or a width or
 // decimals value cannot be stored; false alone for an empty name.
-bool ToDescriptors(const std::vector<FieldSpec>& specs,
+bool ToDescriptors(const std::vector<FieldSpec>& entries,
                    std::vector<dbf::FieldDescriptor>* out,
                    bool* argument_error) {
   *argument_error = false;
   out->clear();
-  for (const FieldSpec& spec : specs) {
+  for (const FieldSpec& entry : entries) {
     dbf::FieldDescriptor f;
-    f.name = text::Upper(text::Trim(text::Ltrim(spec.name)));
+    f.name = text::Upper(text::Trim(text::Ltrim(entry.name)));
     if (f.name.size() > dbf::kMaxNameLength) f.name.resize(dbf::kMaxNameLength);
-    char type = spec.type.empty() ? '\0' : spec.type[0];
+    char type = entry.type.empty() ? '\0' : entry.type[0];
     if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
     f.type = type;
     switch (type) {
       case dbf::kCharacter:
-        f.width = spec.width;
+        f.width = entry.width;
         f.decimals = 0;
         if (f.width < 0 || f.width > dbf::kMaxCharacterWidth) {
           *argument_error = true;
@@ -47,8 +47,8 @@ bool ToDescriptors(const std::vector<FieldSpec>& specs,
         }
         break;
       case dbf::kNumeric:
-        f.width = spec.width;
-        f.decimals = spec.decimals;
+        f.width = entry.width;
+        f.decimals = entry.decimals;
         if (f.width < 0 || f.width > dbf::kMaxNumericWidth || f.decimals < 0 ||
             f.decimals > dbf::kMaxNumericWidth) {
           *argument_error = true;
@@ -177,19 +177,20 @@ Status Workspace::CreateFrom(std::string_view file, std::string_view from) {
   for (std::int64_t i = 1; i <= source->record_count(); ++i) {
     RETURN_IF_ERROR(core::RunReported(
         report_, [&]() { return source->ReadRecord(i, record.data()); }));
-    FieldSpec spec;
-    spec.name = RowText(record, *column[0]);
-    spec.type = RowText(record, *column[1]);
-    spec.width = static_cast<int>(text::Val(RowText(record, *column[2])).value);
-    spec.decimals =
+    FieldSpec entry;
+    entry.name = RowText(record, *column[0]);
+    entry.type = RowText(record, *column[1]);
+    entry.width =
+        static_cast<int>(text::Val(RowText(record, *column[2])).value);
+    entry.decimals =
         static_cast<int>(text::Val(RowText(record, *column[3])).value);
     // Character fields wider than 255 keep width div 256 in FIELD_DEC.
-    if (!spec.type.empty() && (spec.type[0] == 'C' || spec.type[0] == 'c') &&
-        spec.decimals != 0) {
-      spec.width += spec.decimals * 256;
-      spec.decimals = 0;
+    if (!entry.type.empty() && (entry.type[0] == 'C' || entry.type[0] == 'c') &&
+        entry.decimals != 0) {
+      entry.width += entry.decimals * 256;
+      entry.decimals = 0;
     }
-    fields.push_back(std::move(spec));
+    fields.push_back(std::move(entry));
   }
   RETURN_IF_ERROR(
       core::RunReported(report_, [&]() { return source->Close(); }));
@@ -279,7 +280,7 @@ Status Workspace::Copy(std::string_view file) {
       CreateFiles(path, Structure(), "COPY TO", &table, &memo, &created));
   if (!created) return Status();
   const auto& fields = a->fields();
-  const bool by_field = a->memo() != nullptr || memo != nullptr;
+  bool by_field = a->memo() != nullptr || memo != nullptr;
   std::vector<std::uint8_t> record(table->record_length());
   std::string value;
   std::int64_t n = 0;

@@ -194,7 +194,7 @@ Status TableFile::WriteHeader() {
   std::uint64_t end =
       header_length_ +
       static_cast<std::uint64_t>(record_count_) * record_length_;
-  const std::uint8_t eof = dbf::kEndOfFile;
+  std::uint8_t eof = dbf::kEndOfFile;
   RETURN_IF_ERROR(cache_->Write(end, std::span(&eof, 1)));
   RETURN_IF_ERROR(cache_->Truncate(end + 1));
   header_ = h;
@@ -222,7 +222,7 @@ void TableFile::CloseAfterFailure() {
   for (;;) {
     std::uint64_t end =
         header_length_ + static_cast<std::uint64_t>(keep) * record_length_;
-    const std::uint8_t eof = dbf::kEndOfFile;
+    std::uint8_t eof = dbf::kEndOfFile;
     if (file_->WriteAt(end, std::span(&eof, 1)) == 0) {
       (void)file_->Truncate(end + 1);
       break;

@@ -36,9 +36,9 @@ int FindField(const std::vector<dbf::FieldDescriptor>& fields,
 
 bool ParseKeyExpression(std::string_view expression,
                         const std::vector<dbf::FieldDescriptor>& fields,
-                        KeySpec* spec, std::string* name) {
+                        KeyRule* rule, std::string* name) {
   std::string_view e = Strip(expression);
-  KeySpec s;
+  KeyRule s;
   std::string lower = text::Lower(e);
   constexpr std::string_view kUpper = "upper(";
   if (lower.size() > kUpper.size() && lower.starts_with(kUpper) &&
@@ -55,7 +55,7 @@ bool ParseKeyExpression(std::string_view expression,
   // width, a numeric field's width and decimals, a memo's empty text.
   s.length = f.type == dbf::kMemo ? 0 : std::min(f.width, kMaxKeyLength);
   s.decimals = s.numeric ? f.decimals : 0;
-  *spec = s;
+  *rule = s;
   return true;
 }
 
@@ -83,19 +83,19 @@ std::string NumericKey(double value, int length, int decimals) {
   return key;
 }
 
-void MakeKey(const KeySpec& spec, const dbf::FieldDescriptor& field,
+void MakeKey(const KeyRule& rule, const dbf::FieldDescriptor& field,
              const std::uint8_t* record, std::string* key) {
   std::string_view bytes(reinterpret_cast<const char*>(record) + field.offset,
                          static_cast<std::size_t>(field.width));
-  if (spec.numeric) {
-    key->append(NumericKey(text::Val(bytes).value, spec.length, spec.decimals));
+  if (rule.numeric) {
+    key->append(NumericKey(text::Val(bytes).value, rule.length, rule.decimals));
     return;
   }
-  std::size_t length = static_cast<std::size_t>(spec.length);
+  std::size_t length = static_cast<std::size_t>(rule.length);
   std::size_t start = key->size();
   key->append(bytes.substr(0, std::min(length, bytes.size())));
   key->resize(start + length, ' ');
-  if (spec.upper) {
+  if (rule.upper) {
     for (std::size_t i = start; i < key->size(); ++i) {
       char& c = (*key)[i];
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -105,10 +105,11 @@ void MakeKey(const KeySpec& spec, const dbf::FieldDescriptor& field,
 
 Status Workspace::Area::Attach(std::unique_ptr<TableFile> table,
                                std::unique_ptr<MemoFile> memo,
-                               std::string alias, std::uint64_t generation) {
+                               const std::string& alias,
+                               std::uint64_t generation) {
   table_ = std::move(table);
   memo_ = std::move(memo);
-  alias_ = std::move(alias);
+  alias_ = alias;
   generation_ = generation;
   count_ = table_->record_count();
   blank_.assign(table_->record_length(), ' ');
@@ -122,8 +123,8 @@ Status Workspace::Area::Attach(std::unique_ptr<TableFile> table,
 std::string Workspace::Area::KeyOf(const Order& order,
                                    const std::uint8_t* record) const {
   std::string key;
-  MakeKey(order.spec,
-          table_->fields()[static_cast<std::size_t>(order.spec.field)], record,
+  MakeKey(order.rule,
+          table_->fields()[static_cast<std::size_t>(order.rule.field)], record,
           &key);
   return key;
 }
@@ -255,7 +256,7 @@ Status Workspace::Area::Pack(bool drop_all) {
     Status rebuilt = order.file->Close();
     order.file.reset();
     if (rebuilt.ok()) {
-      rebuilt = BuildIndex(path, info, order.spec, &order.file);
+      rebuilt = BuildIndex(path, info, order.rule, &order.file);
     }
     if (!rebuilt.ok()) {
       // The indexes not rebuilt would point at records that moved: they
@@ -322,11 +323,11 @@ Status Workspace::Area::PackMemo(bool keep_values) {
 
 Status Workspace::Area::BuildIndex(const std::string& path,
                                    const IndexHeaderInfo& info,
-                                   const KeySpec& spec,
+                                   const KeyRule& rule,
                                    std::unique_ptr<IndexFile>* out) {
   std::unique_ptr<IndexBuilder> builder;
   RETURN_IF_ERROR(IndexBuilder::Start(fs_, path, info, &builder));
-  Order order{nullptr, spec};
+  Order order{nullptr, rule};
   std::vector<std::uint8_t> record(table_->record_length());
   for (std::int64_t i = 1; i <= count_; ++i) {
     RETURN_IF_ERROR(table_->ReadRecord(i, record.data()));
@@ -339,26 +340,26 @@ Status Workspace::Area::BuildIndex(const std::string& path,
 Status Workspace::Area::CreateIndex(const std::string& path,
                                     std::string_view expression, bool unique) {
   RETURN_IF_ERROR(Commit());
-  KeySpec spec;
+  KeyRule rule;
   std::string name;
-  if (!ParseKeyExpression(expression, table_->fields(), &spec, &name)) {
+  if (!ParseKeyExpression(expression, table_->fields(), &rule, &name)) {
     return Status::Fail(errors::NoVariable(name));
   }
   const dbf::FieldDescriptor& f =
-      table_->fields()[static_cast<std::size_t>(spec.field)];
-  if (spec.upper && f.type == dbf::kNumeric) {
+      table_->fields()[static_cast<std::size_t>(rule.field)];
+  if (rule.upper && f.type == dbf::kNumeric) {
     return Status::Fail(errors::KeyType());
   }
-  if (spec.length == 0) return Status::Fail(errors::KeyWidth());
+  if (rule.length == 0) return Status::Fail(errors::KeyWidth());
   IndexHeaderInfo info;
   info.expression = std::string(expression);
-  info.key_length = spec.length;
-  info.key_decimals = spec.decimals;
+  info.key_length = rule.length;
+  info.key_decimals = rule.decimals;
   info.unique = unique;
   std::unique_ptr<IndexFile> file;
-  RETURN_IF_ERROR(BuildIndex(path, info, spec, &file));
+  RETURN_IF_ERROR(BuildIndex(path, info, rule, &file));
   RETURN_IF_ERROR(CloseIndexes());
-  orders_.push_back(Order{std::move(file), spec});
+  orders_.push_back(Order{std::move(file), rule});
   controlling_ = 0;
   return GoTop();
 }
@@ -367,13 +368,16 @@ Status Workspace::Area::AddIndex(const std::string& path) {
   for (const Order& order : orders_) {
     if (order.file->path() == path) return Status();
   }
+  // A change pending from before the index was open would otherwise be
+  // taken for a change of a key the index never saw.
+  RETURN_IF_ERROR(Commit());
   std::unique_ptr<IndexFile> file;
   RETURN_IF_ERROR(IndexFile::Open(fs_, path, &file));
-  KeySpec spec;
+  KeyRule rule;
   std::string name;
   const IndexHeaderInfo& info = file->info();
-  if (!ParseKeyExpression(info.expression, table_->fields(), &spec, &name) ||
-      table_->fields()[static_cast<std::size_t>(spec.field)].type ==
+  if (!ParseKeyExpression(info.expression, table_->fields(), &rule, &name) ||
+      table_->fields()[static_cast<std::size_t>(rule.field)].type ==
           dbf::kMemo) {
     (void)file->Close();
     core::Error e = errors::Corrupt(path, /*can_retry=*/false);
@@ -381,9 +385,9 @@ Status Workspace::Area::AddIndex(const std::string& path) {
     return Status::Fail(e);
   }
   // The file's own key length and decimals are the truth for its keys.
-  spec.length = info.key_length;
-  spec.decimals = info.key_decimals;
-  orders_.push_back(Order{std::move(file), spec});
+  rule.length = info.key_length;
+  rule.decimals = info.key_decimals;
+  orders_.push_back(Order{std::move(file), rule});
   if (controlling_ < 0) {
     controlling_ = static_cast<int>(orders_.size()) - 1;
     return GoTop();
@@ -421,8 +425,8 @@ Status Workspace::Area::Seek(std::string_view key, bool* found) {
 Status Workspace::Area::Close() {
   if (table_ == nullptr) return Status();
   Status first = Commit();
-  auto keep = [&first](Status s) {
-    if (first.ok() && !s.ok()) first = std::move(s);
+  auto keep = [&first](const Status& s) {
+    if (first.ok() && !s.ok()) first = s;
   };
   keep(CloseIndexes());
   keep(table_->Close());
@@ -441,7 +445,9 @@ Status Workspace::Area::Close() {
 
 void Workspace::Area::CloseAfterFailure() {
   if (table_ == nullptr) return;
-  if (dirty_) (void)table_->WriteRecord(recno_, buffer_.data());
+  // The pending record goes in as on any close, with its index entries, so
+  // that the indexes still match the table.
+  (void)Commit();
   for (Order& order : orders_) (void)order.file->Close();
   orders_.clear();
   controlling_ = -1;

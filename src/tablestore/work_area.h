@@ -22,7 +22,7 @@
 namespace tablestore {
 
 // How a key expression ("field" or "upper(field)") is evaluated.
-struct KeySpec {
+struct KeyRule {
   int field = -1;      // index in the table's field list
   bool upper = false;  // UPPER() applied
   bool numeric = false;
@@ -35,12 +35,12 @@ struct KeySpec {
 // that was looked for.
 bool ParseKeyExpression(std::string_view expression,
                         const std::vector<dbf::FieldDescriptor>& fields,
-                        KeySpec* spec, std::string* name);
+                        KeyRule* rule, std::string* name);
 
 // Appends the key of a record to *key: character keys cut or blank padded
 // to the key length; numeric keys as STR with leading blanks made '0' and,
 // for negatives, '-' made '0' and every digit x made 0x5C - x.
-void MakeKey(const KeySpec& spec, const dbf::FieldDescriptor& field,
+void MakeKey(const KeyRule& rule, const dbf::FieldDescriptor& field,
              const std::uint8_t* record, std::string* key);
 // The search key for a number: the numeric key of `value`.
 std::string NumericKey(double value, int length, int decimals);
@@ -54,7 +54,7 @@ class Workspace::Area {
 
   // Takes over freshly opened or created files; positions on record 1.
   Status Attach(std::unique_ptr<TableFile> table,
-                std::unique_ptr<MemoFile> memo, std::string alias,
+                std::unique_ptr<MemoFile> memo, const std::string& alias,
                 std::uint64_t generation);
   // Commits, closes indexes, writes headers when due, closes the files.
   // The area is empty afterwards even when a step failed.
@@ -80,7 +80,7 @@ class Workspace::Area {
   // Seeks `key` (already cut to the key length) in the controlling order.
   Status Seek(std::string_view key, bool* found);
   bool has_order() const { return controlling_ >= 0; }
-  const KeySpec& order_spec() const { return orders_[controlling_].spec; }
+  const KeyRule& order_rule() const { return orders_[controlling_].rule; }
 
   // Record buffer access.
   const std::vector<dbf::FieldDescriptor>& fields() const {
@@ -103,14 +103,14 @@ class Workspace::Area {
  private:
   struct Order {
     std::unique_ptr<IndexFile> file;
-    KeySpec spec;
+    KeyRule rule;
   };
 
   Status Load(std::int64_t record);
   Status LoadEntry(const IndexEntry& entry, bool found);
   std::string KeyOf(const Order& order, const std::uint8_t* record) const;
   Status BuildIndex(const std::string& path, const IndexHeaderInfo& info,
-                    const KeySpec& spec, std::unique_ptr<IndexFile>* out);
+                    const KeyRule& rule, std::unique_ptr<IndexFile>* out);
   Status CloseIndexes();
   Status PackMemo(bool keep_values);
 

@@ -145,12 +145,15 @@ Status Workspace::Close() {
 }
 
 Status Workspace::CloseAll() {
+  bool any = false;
   for (std::size_t i = 0; i < areas_.size(); ++i) {
     Area* a = areas_[i].get();
     if (a == nullptr || !a->in_use()) continue;
+    any = true;
     RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Close(); }));
   }
-  current_ = 1;
+  // With no table open anywhere, nothing changes, not even the area.
+  if (any) current_ = 1;
   return Status();
 }
 
@@ -386,8 +389,8 @@ Status Workspace::Eval(const std::function<Status()>& action,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBEVAL", &a));
   if (a == nullptr) return Status();
-  const std::uint64_t generation = a->generation();
-  const int area = current_;
+  std::uint64_t generation = a->generation();
+  int area = current_;
   RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->GoTop(); }));
   // The action may select another area; the walk stays in this one, and
   // stops if the action closed its table.
@@ -447,7 +450,7 @@ Status Workspace::OrdListAdd(std::string_view file) {
   return core::RunReported(report_, [&]() { return a->AddIndex(path); });
 }
 
-Status Workspace::SeekKey(const std::function<std::string(const KeySpec&)>& key,
+Status Workspace::SeekKey(const std::function<std::string(const KeyRule&)>& key,
                           bool* found) {
   bool hit = false;
   if (found != nullptr) *found = false;
@@ -458,7 +461,7 @@ Status Workspace::SeekKey(const std::function<std::string(const KeySpec&)>& key,
     Status committed = a->Commit();
     if (!committed.ok()) return committed;
     if (!a->has_order()) return Status::Fail(errors::NotIndexed());
-    return a->Seek(key(a->order_spec()), &hit);
+    return a->Seek(key(a->order_rule()), &hit);
   }));
   if (found != nullptr) *found = hit;
   return Status();
@@ -466,17 +469,17 @@ Status Workspace::SeekKey(const std::function<std::string(const KeySpec&)>& key,
 
 Status Workspace::Seek(std::string_view key, bool* found) {
   return SeekKey(
-      [&](const KeySpec& spec) {
+      [&](const KeyRule& rule) {
         return std::string(key.substr(
-            0, std::min(key.size(), static_cast<std::size_t>(spec.length))));
+            0, std::min(key.size(), static_cast<std::size_t>(rule.length))));
       },
       found);
 }
 
 Status Workspace::Seek(double key, bool* found) {
   return SeekKey(
-      [&](const KeySpec& spec) {
-        return NumericKey(key, spec.length, spec.decimals);
+      [&](const KeyRule& rule) {
+        return NumericKey(key, rule.length, rule.decimals);
       },
       found);
 }

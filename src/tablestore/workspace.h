@@ -32,7 +32,7 @@ using core::Status;
 
 class TableFile;
 class MemoFile;
-struct KeySpec;
+struct KeyRule;
 
 // One field of a table to create: name, type letter ('C', 'N', 'M'; either
 // case), width and decimals, as a structure-description row gives them.
@@ -208,7 +208,7 @@ class Workspace {
                 std::unique_ptr<MemoFile> memo, std::string alias);
   Status ReplaceReported(const Field& field,
                          const std::function<Status(Area&)>& store);
-  Status SeekKey(const std::function<std::string(const KeySpec&)>& key,
+  Status SeekKey(const std::function<std::string(const KeyRule&)>& key,
                  bool* found);
 
   core::FileSystem& fs_;

@@ -100,9 +100,24 @@ TEST_F(FixedWidthTest, ExportThroughAUniqueOrderAndImportBack) {
   ASSERT_TRUE(db().ImportText("words").ok());
   EXPECT_EQ(db().RecCount(), 3);
   ASSERT_TRUE(db().GoTo(2).ok());
-  EXPECT_EQ(db().Text(F("word")), "A" + std::string(49, ' '));
+  std::string a(50, ' ');
+  a[0] = 'A';
+  EXPECT_EQ(db().Text(F("word")), a);
   EXPECT_EQ(db().Text(F("varname")), std::string(10, ' '));
   EXPECT_EQ(db().Num(F("varnr")).value, 0);
+}
+
+TEST_F(FixedWidthTest, LongNameRunsIntoTheFollowingColumns) {
+  Make("words",
+       {{"word", "C", 50, 0}, {"varname", "C", 10, 0}, {"varnr", "N", 6, 0}});
+  std::string name(50, 'n');
+  name += "VARNAME...12345";
+  name += "\r\n";
+  testutil::WriteAll(fs(), "words.txt", name);
+  ASSERT_TRUE(db().ImportText("words").ok());
+  EXPECT_EQ(db().Text(F("varname")), "VARNAME...");
+  EXPECT_EQ(db().Text(F("varnr")), "12345 ");
+  EXPECT_EQ(db().Num(F("varnr")).value, 12345);
 }
 
 TEST_F(FixedWidthTest, ImportCopiesNumericColumnsRaw) {

@@ -128,8 +128,10 @@ TEST_F(MemoTest, PackKeepsValuesOfLiveRecordsInRecordOrder) {
   ASSERT_TRUE(db().CloseAll().ok());
   std::string dbt = Bytes("m.dbt");
   std::string expected = Bytes("m.dbt").substr(0, 512);
-  expected += "a\x1a" + std::string(510, '\0');
-  expected += std::string(600, 'c') + "\x1a";
+  expected += "a\x1a";
+  expected.append(510, '\0');
+  expected.append(600, 'c');
+  expected += '\x1a';
   EXPECT_EQ(dbt, expected);
   EXPECT_EQ(NextFree(), 4u);
   EXPECT_EQ(Reference(1), "         1");

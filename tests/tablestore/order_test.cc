@@ -71,6 +71,18 @@ TEST_F(OrderTest, WalksOfEvalLocateCopyAndExportFollowTheOrder) {
   EXPECT_EQ(db().RecNo(), 1);
   ASSERT_TRUE(db().ExportText("words", {"country"}).ok());
   EXPECT_EQ(Bytes("words.txt").size(), 165u);
+  db().Select(3);
+  Make("words",
+       {{"word", "C", 50, 0}, {"varname", "C", 10, 0}, {"varnr", "N", 6, 0}});
+  ASSERT_TRUE(db().ImportText("words").ok());
+  EXPECT_EQ(db().RecCount(), 2);
+  EXPECT_EQ(db().RecNo(), 2);
+  std::string b(50, ' ');
+  b[0] = 'B';
+  EXPECT_EQ(db().Text(F("word")), b);
+  EXPECT_EQ(db().Text(F("varname")), std::string(10, ' '));
+  EXPECT_EQ(db().Num(F("varnr")).value, 0);
+  db().Select(1);
   ASSERT_TRUE(db().Copy("sorted").ok());
   db().Select(2);
   ASSERT_TRUE(db().Use("sorted").ok());
@@ -196,6 +208,17 @@ TEST_F(OrderTest, OrdListAddRederivesTheKeyFromTheStoredExpression) {
   EXPECT_EQ(Walk(), (Records{2, 4, 1, 3}));
 }
 
+TEST_F(OrderTest, ChangeMadeBeforeOrdListAddIsIndexedOnce) {
+  MakeCountries({"b", "a"});
+  ASSERT_TRUE(db().CreateIndex("cs", "country").ok());
+  ASSERT_TRUE(db().OrdListClear().ok());
+  ASSERT_TRUE(db().GoTo(1).ok());
+  ASSERT_TRUE(db().Replace(F("country"), "c").ok());
+  ASSERT_TRUE(db().OrdListAdd("cs").ok());
+  ASSERT_TRUE(db().CloseAll().ok());
+  ExpectIndexSound("cs.ntx", 2);
+}
+
 TEST_F(OrderTest, PackRebuildsTheIndexesWithoutDeletedRecords) {
   MakeCountries({"d", "c", "b", "a"});
   ASSERT_TRUE(db().CreateIndex("cs", "country").ok());
@@ -240,6 +263,15 @@ TEST_F(OrderTest, IndexFilesThatDoNotFitTheTableAreReported) {
   EXPECT_TRUE(db().CreateIndex("bad", "nosuch").is_quit());
   EXPECT_EQ(report_.Messages()[0],
             "Error BASE/1003  Variable does not exist: NOSUCH");
+}
+
+TEST_F(OrderTest, CloseAfterQuitKeepsIndexesMatchingTheTable) {
+  MakeCountries({"b", "a"});
+  ASSERT_TRUE(db().CreateIndex("cs", "country").ok());
+  AppendTexts("country", {"c", "d"});  // the last one still pending
+  db().CloseAllAfterQuit();
+  ExpectTableSound("cs.dbf");
+  ExpectIndexSound("cs.ntx", 4);
 }
 
 // Random appends, key changes and deletions with packs, checked against a

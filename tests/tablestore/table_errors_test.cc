@@ -53,6 +53,19 @@ TEST_F(ErrorsTest, MissingTablePassedOverLeavesTheAreaEmpty) {
   EXPECT_FALSE(report_.asked()[1].can_default);
 }
 
+TEST_F(ErrorsTest, TableHeldByAnotherProgramIsPassedOverSilently) {
+  Make("t", {{"x", "C", 1, 0}});
+  ASSERT_TRUE(db().CloseAll().ok());
+  core::FaultyFileSystem faulty(fs());
+  faulty.Inject({core::FaultOp::kOpen, "t.dbf", 1, 1, core::InUseCode()});
+  Workspace db2(faulty, report_);
+  bool opened = true;
+  ASSERT_TRUE(db2.Use("t", &opened).ok());
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(db2.InUse());
+  EXPECT_TRUE(report_.asked().empty());
+}
+
 TEST_F(ErrorsTest, QuitOnAnOpenErrorReturnsAQuitStatus) {
   report_.Reset("Q");
   Status s = db().Use("cs");
@@ -143,6 +156,33 @@ TEST_F(ErrorsTest, DamagedTablesAreReportedOnOpen) {
     EXPECT_EQ(report_.asked()[0].can_retry, c.can_retry);
     EXPECT_TRUE(report_.asked()[0].can_default);
     EXPECT_FALSE(db().InUse());
+  }
+}
+
+// Every prefix of a table file opens cleanly or is reported, and what
+// opens can be walked and closed.
+TEST_F(ErrorsTest, TableCutAtEveryLengthOpensOrIsReported) {
+  Make("t", {{"x", "C", 3, 0}, {"n", "N", 4, 1}, {"m", "M", 10, 0}});
+  AppendTexts("x", {"a", "b", "c"});
+  ASSERT_TRUE(db().Replace(F("m"), "memo").ok());
+  ASSERT_TRUE(db().CloseAll().ok());
+  const std::string whole = Bytes("t.dbf");
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    testutil::WriteAll(fs(), "t.dbf", whole.substr(0, length));
+    report_.Reset("DDDDDD");
+    bool opened = false;
+    ASSERT_TRUE(db().Use("t", &opened).ok());
+    EXPECT_EQ(opened, report_.asked().empty());
+    if (!opened) continue;
+    Field m = F("m");
+    std::string value;
+    while (!db().Eof()) {
+      ASSERT_TRUE(db().Memo(m, &value).ok());
+      ASSERT_TRUE(db().Skip().ok());
+    }
+    EXPECT_LE(db().RecCount(), 3);
+    ASSERT_TRUE(db().CloseAll().ok());
   }
 }
 
@@ -263,6 +303,8 @@ TEST_F(ErrorsTest, FullDiskThenQuitLeavesAConsistentTable) {
   faulty.SetWriteLimit(faulty.bytes_written() + 1 + 32 + 8);
   db2.CloseAllAfterQuit();
   ExpectTableSound("t.dbf");
+  std::string problem;
+  EXPECT_TRUE(CheckMemo(fs(), "t.dbt", &problem)) << problem;
   ASSERT_TRUE(db().Use("t").ok());
   std::int64_t kept = db().RecCount();
   EXPECT_GT(kept, 0);
@@ -289,6 +331,16 @@ TEST_F(ErrorsTest, CreationWithABadFieldListIsAnArgumentError) {
               "Error DBCMD/1014  Argument error: __DBCREATE");
     EXPECT_FALSE(testutil::Exists(fs(), "bad.dbf"));
   }
+  // A record longer than 65535 bytes is a width error; passed over, no
+  // file is written.
+  report_.Reset("D");
+  ASSERT_TRUE(
+      db().Create("bad", {{"a", "C", 40000, 0}, {"b", "C", 40000, 0}}).ok());
+  EXPECT_EQ(report_.Messages(),
+            std::vector<std::string>{
+                "Error DBFNTX/1021  Data width error: __DBCREATE"});
+  EXPECT_FALSE(db().InUse());
+  EXPECT_FALSE(testutil::Exists(fs(), "bad.dbf"));
   // An empty name makes the creation fail without a report.
   report_.Reset("");
   ASSERT_TRUE(db().Create("bad", {{"  ", "C", 3, 0}}).ok());

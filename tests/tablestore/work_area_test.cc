@@ -190,9 +190,13 @@ TEST_F(WorkAreaTest, AreasKeepTheirPositionsAndCloseAllSelectsAreaOne) {
   EXPECT_EQ(db().current_area(), 3);
   db().Select(2);
   EXPECT_EQ(db().RecNo(), 1);
+  db().Select(3);
   ASSERT_TRUE(db().CloseAll().ok());
   EXPECT_EQ(db().current_area(), 1);
   EXPECT_FALSE(db().InUse());
+  db().Select(4);
+  ASSERT_TRUE(db().CloseAll().ok());  // nothing open: nothing changes
+  EXPECT_EQ(db().current_area(), 4);
   // Empty areas answer the four questions without a report.
   EXPECT_TRUE(db().Eof());
   EXPECT_EQ(db().RecNo(), 0);

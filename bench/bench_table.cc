@@ -1,0 +1,167 @@
+// Table store throughput on the real file system, each figure also given
+// as a ratio to a floor measured in the same run:
+//   BM_SequentialWriteFloor: 1,000,000 x 213 bytes written in 64 KiB pieces.
+//   BM_AppendCommit: 1,000,000 records of 213 bytes appended, two fields
+//     replaced in each, committed, table closed.
+//   BM_ReplacePass: one replace of a field in every record of that table
+//     while walking it with DBSKIP, table closed.
+// The counter peak_rss_mib is the process's peak resident memory so far.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/file_system.h"
+#include "tablestore/workspace.h"
+
+namespace {
+
+constexpr std::int64_t kRecords = 1000000;
+constexpr std::size_t kRecordLength = 213;  // flag + data C 209 + fieldn C 3
+
+class QuitReport : public core::ErrorReport {
+ public:
+  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
+};
+
+const std::string& Dir() {
+  static const std::string dir = [] {
+    std::string d = (std::filesystem::temp_directory_path() /
+                     ("bench_table_" + std::to_string(::getpid())))
+                        .string();
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+double& FloorSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
+
+double PeakRssMib() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Report(benchmark::State& state, double seconds_per_iteration) {
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetBytesProcessed(state.iterations() * kRecords *
+                          static_cast<std::int64_t>(kRecordLength));
+  if (FloorSeconds() > 0) {
+    state.counters["x_floor"] = seconds_per_iteration / FloorSeconds();
+  }
+  state.counters["peak_rss_mib"] = PeakRssMib();
+}
+
+void BM_SequentialWriteFloor(benchmark::State& state) {
+  std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
+  std::vector<std::uint8_t> record(kRecordLength, 'r');
+  std::vector<std::uint8_t> buffer;
+  buffer.reserve(64 * 1024 + kRecordLength);
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<core::File> file;
+    if (fs->Create("floor.bin", &file) != 0) state.SkipWithError("create");
+    std::uint64_t offset = 0;
+    for (std::int64_t i = 0; i < kRecords; ++i) {
+      buffer.insert(buffer.end(), record.begin(), record.end());
+      if (buffer.size() >= 64 * 1024) {
+        if (file->WriteAt(offset, buffer) != 0) state.SkipWithError("write");
+        offset += buffer.size();
+        buffer.clear();
+      }
+    }
+    if (file->WriteAt(offset, buffer) != 0) state.SkipWithError("write");
+    buffer.clear();
+    file.reset();
+    total +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+  }
+  FloorSeconds() = total / static_cast<double>(state.iterations());
+  Report(state, FloorSeconds());
+}
+BENCHMARK(BM_SequentialWriteFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_AppendCommit(benchmark::State& state) {
+  std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
+  QuitReport report;
+  std::string data(209, 'd');
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    tablestore::Workspace db(*fs, report);
+    if (!db.Create("bench", {{"data", "C", 209, 0}, {"fieldn", "C", 3, 0}})
+             .ok()) {
+      state.SkipWithError("create");
+    }
+    tablestore::Field d, f;
+    if (!db.FieldOf("data", &d).ok() || !db.FieldOf("fieldn", &f).ok()) {
+      state.SkipWithError("fields");
+    }
+    for (std::int64_t i = 0; i < kRecords; ++i) {
+      data[0] = static_cast<char>('a' + i % 26);
+      if (!db.Append().ok() || !db.Replace(d, data).ok() ||
+          !db.Replace(f, "AU ").ok()) {
+        state.SkipWithError("append");
+        break;
+      }
+    }
+    if (!db.CloseAll().ok()) state.SkipWithError("close");
+    total +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+  }
+  Report(state, total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_AppendCommit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReplacePass(benchmark::State& state) {
+  std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
+  QuitReport report;
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    tablestore::Workspace db(*fs, report);
+    if (!db.Use("bench").ok() || db.RecCount() != kRecords) {
+      state.SkipWithError("open (run BM_AppendCommit first)");
+      break;
+    }
+    tablestore::Field f;
+    if (!db.FieldOf("fieldn", &f).ok()) state.SkipWithError("field");
+    for (; !db.Eof();) {
+      if (!db.Replace(f, "C1 ").ok() || !db.Skip().ok()) {
+        state.SkipWithError("replace");
+        break;
+      }
+    }
+    if (!db.CloseAll().ok()) state.SkipWithError("close");
+    total +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+  }
+  Report(state, total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ReplacePass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Dir());
+  return 0;
+}

@@ -1,2 +1,0 @@
-// Table store units are added here.
-namespace tablestore {}
