@@ -129,19 +129,17 @@ class ReferenceLines {
   Status HandleLine() {
     text_.assign(text::Trim(db_.Text(data_)));
     if (text::Contains(kSplitMarker, text_)) {
-      // Normalisation cut this line; its rest is the next line, whatever
-      // its tag. The pieces join without a gap.
-      RETURN_IF_ERROR(db_.Skip());
-      text_.append(text::Ltrim(text::Trim(db_.Text(data_))));
+      // Normalisation cut this line; its rest is the next line. The pieces
+      // join without a gap.
+      RETURN_IF_ERROR(AppendNextLine());
       text_ = text::Strtran(text_, kSplitMarker, "");
     }
     std::string_view doi = " ";
     if (text::Contains(kDoiStart, text_)) {
       if (text_.ends_with(kDoiStart)) {
         // The identifier was carried over to the next line.
-        RETURN_IF_ERROR(db_.Skip());
         text_.push_back(' ');
-        text_.append(text::Ltrim(text::Trim(db_.Text(data_))));
+        RETURN_IF_ERROR(AppendNextLine());
       }
       const std::int64_t at = text::At(kDoiStart, text_);
       doi_part_.assign(text::Substr(text_, at + 2));
@@ -158,6 +156,20 @@ class ReferenceLines {
     RETURN_IF_ERROR(db_.Replace(nr_, key_));
     RETURN_IF_ERROR(db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit)));
     db_.Select(kDataArea);
+    return Status();
+  }
+
+  // Moves to the next line and appends its text without its blanks at
+  // either end, whatever its tag, except that a "PT " line is never taken:
+  // it opens the next record, and swallowing it would leave every later
+  // reference on the key of the record before. The position then stays.
+  Status AppendNextLine() {
+    const std::int64_t line = db_.RecNo();
+    RETURN_IF_ERROR(db_.Skip());
+    if (text::PrefixEqual(db_.Text(tag_), "PT ")) {
+      return db_.GoTo(line);
+    }
+    text_.append(text::Ltrim(text::Trim(db_.Text(data_))));
     return Status();
   }
 

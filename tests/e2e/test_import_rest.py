@@ -56,8 +56,9 @@ def normalised_lines(raw):
 
 def cited_references(lines):
     """(record number, stored reference text) of every reference line that
-    keeps a row: its DOI part cut off, a piece cut by normalisation joined,
-    a DOI carried to the next line joined, the text cut to 90 bytes."""
+    keeps a row: a piece cut by normalisation joined, a DOI carried to the
+    next line joined (never a line that opens a record), the DOI part cut
+    off, the text cut to 90 bytes."""
     rows = []
     n = len(lines)
     i = next((k for k, (tag, _) in enumerate(lines) if b"PT" in tag), n)
@@ -67,16 +68,21 @@ def cited_references(lines):
     def text_at(k):
         return lines[k][1] if k < n else b""
 
+    def next_piece(k):
+        """The line after k joined to it, unless it opens a record."""
+        if k + 1 < n and lines[k + 1][0] == b"PT ":
+            return k, b""
+        return k + 1, text_at(k + 1).rstrip(b" ").lstrip(b" \t\r\n")
+
     def handle(k):
         t = text_at(k).rstrip(b" ")
         if b"|||" in t:
-            k += 1
-            t = (t + text_at(k).rstrip(b" ").lstrip(b" \t\r\n")).replace(
-                b"|||", b"")
+            k, piece = next_piece(k)
+            t = (t + piece).replace(b"|||", b"")
         if b", DOI" in t:
             if t.endswith(b", DOI"):
-                k += 1
-                t += b" " + text_at(k).rstrip(b" ").lstrip(b" \t\r\n")
+                k, piece = next_piece(k)
+                t += b" " + piece
             t = t[:t.index(b", DOI")]
         t = t[:90]
         if t.rstrip(b" ") and t[0] >= 0x20:

@@ -94,7 +94,8 @@ TEST(CitedReferences, DerivesTextSourceAuthorYearAndDoiFromEachLine) {
 }
 
 // Issue 6: a stray byte in front of the first "PT" must not shift the
-// references onto the key of the record before.
+// references onto the key of the record before; nor may a join swallow the
+// "PT " line of the next record.
 TEST(CitedReferences, FollowsRecordsJoinsPiecesAndDropsEmptyReferences) {
   StepContext step;
   step.MakeTable("data", kDataFields,
@@ -112,7 +113,8 @@ TEST(CitedReferences, FollowsRecordsJoinsPiecesAndDropsEmptyReferences) {
                      // gap, the blank that led the second piece is lost.
                      Line("CR ", "Long A, 2005, JOURNAL OF |||"),
                      Line("   ", " THINGS, V3, P4"),
-                     Line("ER ", ""),
+                     // Nothing to carry over: the next record starts here.
+                     Line("   ", "Edge E, 2002, NATURE, DOI"),
                      Line("PT ", "J"),
                      Line("CR ", "Last B, 2010, CELL"),
                  });
@@ -125,14 +127,16 @@ TEST(CitedReferences, FollowsRecordsJoinsPiecesAndDropsEmptyReferences) {
   ASSERT_TRUE(import::BuildCitedReferences(step.ctx()).ok());
 
   using Rows = std::vector<std::vector<std::string>>;
-  EXPECT_EQ(CrRows(step),
-            (Rows{{"n1", "Smith J, 2001, NATURE, V1, P1", "Smith J", "2001",
-                   "NATURE", ""},
-                  {"n1", "Doe A, 1999, SCIENCE, V2, P2", "Doe A", "1999",
-                   "SCIENCE", "DOI 10.1/abc"},
-                  {"n2", "Long A, 2005, JOURNAL OF THINGS, V3, P4", "Long A",
-                   "2005", "JOURNAL OF THINGS", ""},
-                  {"n3", "Last B, 2010, CELL", "Last B", "2010", "CELL", ""}}));
+  EXPECT_EQ(
+      CrRows(step),
+      (Rows{{"n1", "Smith J, 2001, NATURE, V1, P1", "Smith J", "2001", "NATURE",
+             ""},
+            {"n1", "Doe A, 1999, SCIENCE, V2, P2", "Doe A", "1999", "SCIENCE",
+             "DOI 10.1/abc"},
+            {"n2", "Long A, 2005, JOURNAL OF THINGS, V3, P4", "Long A", "2005",
+             "JOURNAL OF THINGS", ""},
+            {"n2", "Edge E, 2002, NATURE", "Edge E", "2002", "NATURE", "DOI"},
+            {"n3", "Last B, 2010, CELL", "Last B", "2010", "CELL", ""}}));
 }
 
 TEST(CitedReferences, NoRecordLeavesTheTableEmpty) {
