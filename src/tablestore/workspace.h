@@ -30,6 +30,10 @@ namespace tablestore {
 
 using core::Status;
 
+class TableFile;
+class MemoFile;
+struct KeySpec;
+
 // One field of a table to create: name, type letter ('C', 'N', 'M'; either
 // case), width and decimals, as a structure-description row gives them.
 struct FieldSpec {
@@ -185,6 +189,28 @@ class Workspace {
 
  private:
   class Area;
+  Area* AreaAt(int area) const;  // null when empty
+  Area& Slot(int area);
+  Area* FieldArea(const Field& field) const;
+  int LowestEmptyArea() const;
+  // Reports DBCMD/2001 for `operation` when the current area is empty;
+  // *out is then null.
+  Status CurrentOrReport(const char* operation, Area** out);
+  bool AliasTaken(const std::string& alias) const;
+  Status CheckAlias(const std::string& path, bool* usable);
+  Status OpenFiles(const std::string& path, std::unique_ptr<TableFile>* table,
+                   std::unique_ptr<MemoFile>* memo, bool* opened);
+  Status CreateFiles(const std::string& path,
+                     const std::vector<FieldSpec>& fields,
+                     const char* operation, std::unique_ptr<TableFile>* table,
+                     std::unique_ptr<MemoFile>* memo, bool* created);
+  Status Attach(int area, std::unique_ptr<TableFile> table,
+                std::unique_ptr<MemoFile> memo, std::string alias);
+  Status ReplaceReported(const Field& field,
+                         const std::function<Status(Area&)>& store);
+  Status SeekKey(const std::function<std::string(const KeySpec&)>& key,
+                 bool* found);
+
   core::FileSystem& fs_;
   core::ErrorReport& report_;
   int current_ = 1;

@@ -1,0 +1,227 @@
+// Fixed-width text files: one line per record, fields in columns of their
+// width without separators, lines ended by CR LF. Export writes a 0x1A
+// after the last line; import ignores a 0x1A that is the file's last byte.
+#include <cstring>
+
+#include "tablestore/table_errors.h"
+#include "tablestore/work_area.h"
+#include "tablestore/workspace.h"
+#include "text/number.h"
+#include "text/text.h"
+
+namespace tablestore {
+namespace {
+
+constexpr std::uint8_t kCr = '\r';
+constexpr std::uint8_t kLf = '\n';
+constexpr std::uint8_t kEndOfFile = 0x1A;
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Sequential writer that collects lines and writes them in large pieces.
+class TextWriter {
+ public:
+  TextWriter(core::File& file, std::string path)
+      : file_(file), path_(std::move(path)) {}
+
+  Status Put(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kChunk) return Flush();
+    return Status();
+  }
+
+  Status Flush() {
+    if (buffer_.empty()) return Status();
+    int error = file_.WriteAt(
+        offset_,
+        std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()),
+                  buffer_.size()));
+    if (error != 0) return Status::Fail(errors::SdfWrite(path_, error));
+    offset_ += buffer_.size();
+    buffer_.clear();
+    return Status();
+  }
+
+ private:
+  core::File& file_;
+  std::string path_;
+  std::string buffer_;
+  std::uint64_t offset_ = 0;
+};
+
+}  // namespace
+
+Status Workspace::ExportText(std::string_view file,
+                             const std::vector<std::string>& names) {
+  Area* a = nullptr;
+  RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
+  if (a == nullptr) return Status();
+  std::string path = WithExtensionIfNone(file, ".txt");
+  const auto& fields = a->fields();
+  std::vector<std::size_t> columns;
+  if (names.empty()) {
+    for (std::size_t i = 0; i < fields.size(); ++i) columns.push_back(i);
+  } else {
+    for (const std::string& name : names) {
+      std::string upper = text::Upper(text::Trim(name));
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == upper) columns.push_back(i);
+      }
+    }
+  }
+  std::unique_ptr<core::File> out;
+  core::Outcome outcome;
+  RETURN_IF_ERROR(core::RunReported(
+      report_,
+      [&]() -> Status {
+        if (int error = fs_.Create(path, &out)) {
+          return Status::Fail(errors::SdfCreate(path, error));
+        }
+        return Status();
+      },
+      &outcome));
+  if (outcome == core::Outcome::kDefaulted) return Status();
+  TextWriter writer(*out, path);
+  std::string line;
+  std::int64_t lines = 0;
+  RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->GoTop(); }));
+  while (!a->eof()) {
+    const std::uint8_t* record = a->record();
+    if (record[0] != dbf::kDeleted) {
+      line.clear();
+      for (std::size_t i : columns) {
+        const dbf::FieldDescriptor& f = fields[i];
+        std::string_view bytes(reinterpret_cast<const char*>(record) + f.offset,
+                               static_cast<std::size_t>(f.width));
+        if (f.type == dbf::kCharacter) {
+          line.append(bytes);
+        } else if (f.type == dbf::kNumeric) {
+          std::string digits =
+              text::Str(text::Val(bytes).value, f.width, f.decimals);
+          line.append(digits);
+          if (!digits.empty() &&
+              digits.find_first_not_of('*') == std::string::npos) {
+            RETURN_IF_ERROR(
+                core::Report(report_, errors::SdfDataWidth(f.name)));
+          }
+        }
+      }
+      line.push_back(static_cast<char>(kCr));
+      line.push_back(static_cast<char>(kLf));
+      RETURN_IF_ERROR(
+          core::RunReported(report_, [&]() { return writer.Put(line); }));
+      ++lines;
+    }
+    RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Skip(); }));
+  }
+  if (lines > 0) {
+    const char end = static_cast<char>(kEndOfFile);
+    RETURN_IF_ERROR(core::RunReported(
+        report_, [&]() { return writer.Put(std::string_view(&end, 1)); }));
+  }
+  return core::RunReported(report_, [&]() { return writer.Flush(); });
+}
+
+Status Workspace::ImportText(std::string_view file) {
+  Area* a = nullptr;
+  RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
+  if (a == nullptr) return Status();
+  std::string path = WithExtensionIfNone(file, ".txt");
+  std::unique_ptr<core::File> in;
+  std::uint64_t size = 0;
+  core::Outcome outcome;
+  RETURN_IF_ERROR(core::RunReported(
+      report_,
+      [&]() -> Status {
+        int error = fs_.Open(path, core::OpenMode::kReadShared, &in);
+        if (error == 0) error = in->Size(&size);
+        if (error != 0) return Status::Fail(errors::SdfOpen(path, error));
+        return Status();
+      },
+      &outcome));
+  if (outcome == core::Outcome::kDefaulted) return Status();
+
+  const auto& fields = a->fields();
+  std::size_t width = 0;  // L: the columns of every character/numeric field
+  bool raw = true;
+  for (const dbf::FieldDescriptor& f : fields) {
+    if (f.type == dbf::kMemo) {
+      raw = false;
+    } else {
+      width += static_cast<std::size_t>(f.width);
+    }
+  }
+  const int area = current_;
+  const std::uint64_t generation = a->generation();
+  std::string line;  // the first `width` bytes of the line being read
+  std::uint64_t line_bytes = 0;
+
+  auto store_line = [&]() -> Status {
+    line.resize(width, ' ');
+    RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Append(); }));
+    if (raw) {
+      // Every field is character or numeric, in table order: the columns
+      // are copied into the record unchanged, numbers without conversion.
+      std::memcpy(a->MutableRecord() + 1, line.data(), width);
+    } else {
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        const dbf::FieldDescriptor& f = fields[i];
+        if (f.type == dbf::kMemo) continue;
+        std::string_view bytes(line.data() + at,
+                               static_cast<std::size_t>(f.width));
+        at += static_cast<std::size_t>(f.width);
+        Field field{area,    static_cast<int>(i), f.type,
+                    f.width, f.decimals,          generation};
+        if (f.type == dbf::kCharacter) {
+          RETURN_IF_ERROR(Replace(field, bytes));
+        } else {
+          RETURN_IF_ERROR(Replace(field, text::Val(bytes).value));
+        }
+      }
+    }
+    line.clear();
+    line_bytes = 0;
+    return Status();
+  };
+  auto add = [&](std::uint8_t b) {
+    if (line.size() < width) line.push_back(static_cast<char>(b));
+    ++line_bytes;
+  };
+
+  std::vector<std::uint8_t> chunk(kChunk);
+  bool cr_pending = false;
+  for (std::uint64_t offset = 0; offset < size;) {
+    std::size_t got = 0;
+    std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kChunk, size - offset));
+    int error = in->ReadAt(offset, std::span(chunk.data(), want), &got);
+    if (error != 0) {
+      return core::Report(report_, errors::SdfOpen(path, error));
+    }
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      std::uint8_t b = chunk[i];
+      if (offset + i + 1 == size && b == kEndOfFile) break;
+      if (cr_pending) {
+        cr_pending = false;
+        if (b == kLf) {
+          RETURN_IF_ERROR(store_line());
+          if (AreaAt(area) != a) return Status();
+          continue;
+        }
+        add(kCr);
+      }
+      if (b == kCr) {
+        cr_pending = true;
+      } else {
+        add(b);
+      }
+    }
+    offset += got;
+  }
+  if (cr_pending) add(kCr);
+  if (line_bytes > 0) RETURN_IF_ERROR(store_line());
+  return Status();
+}
+
+}  // namespace tablestore

@@ -1,0 +1,43 @@
+// The errors of the index files, made where the fault is found. Every one
+// names the file; retry and default are allowed for create and open only.
+#ifndef AFFILNET_TABLESTORE_INDEX_ERRORS_H_
+#define AFFILNET_TABLESTORE_INDEX_ERRORS_H_
+
+#include <source_location>
+#include <string>
+
+#include "core/status.h"
+
+namespace tablestore::ntx {
+
+inline constexpr int kCreateErrorCode = 1006;
+inline constexpr int kOpenErrorCode = 1003;
+inline constexpr int kWriteErrorCode = 1011;
+inline constexpr int kCorruptionCode = 1012;
+inline constexpr int kDataWidthCode = 1026;
+
+// DBFNTX/1006 "Create error", retry and default allowed.
+core::Status CreateError(
+    const std::string& file_name, int os_code,
+    std::source_location where = std::source_location::current());
+// DBFNTX/1003 "Open error", retry and default allowed.
+core::Status OpenError(
+    const std::string& file_name, int os_code,
+    std::source_location where = std::source_location::current());
+// DBFNTX/1011 "Write error", neither retry nor default.
+core::Status WriteError(
+    const std::string& file_name, int os_code,
+    std::source_location where = std::source_location::current());
+// DBFNTX/1012 "Corruption detected", neither retry nor default. `os_code`
+// is set when a read failed in the operating system.
+core::Status Corrupt(
+    const std::string& file_name, int os_code = 0,
+    std::source_location where = std::source_location::current());
+// DBFNTX/1026 "Data width error": a key of the wrong length was handed in.
+core::Status KeyWidthError(
+    const std::string& file_name,
+    std::source_location where = std::source_location::current());
+
+}  // namespace tablestore::ntx
+
+#endif  // AFFILNET_TABLESTORE_INDEX_ERRORS_H_

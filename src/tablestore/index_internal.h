@@ -1,0 +1,47 @@
+// Entry points behind index_file.h with the knobs tests and benchmarks
+// turn: the page cache size and the sort memory budget.
+#ifndef AFFILNET_TABLESTORE_INDEX_INTERNAL_H_
+#define AFFILNET_TABLESTORE_INDEX_INTERNAL_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "core/file_system.h"
+#include "core/status.h"
+#include "tablestore/index_file.h"
+
+namespace tablestore {
+
+struct IndexOpenOptions {
+  // Pages kept in memory per open index; about 1.1 KiB each, so the
+  // default holds some 4.5 MiB. At least a handful are always kept.
+  std::size_t cache_pages = 4096;
+};
+
+struct IndexBuildOptions {
+  // Memory for the entries being sorted; above it, sorted runs are spilled
+  // to temporary files beside the index and merged.
+  std::size_t sort_memory_bytes = std::size_t{64} << 20;
+  IndexOpenOptions open;
+};
+
+Status OpenIndex(core::FileSystem& fs, const std::string& path,
+                 const IndexOpenOptions& options,
+                 std::unique_ptr<IndexFile>* out);
+
+Status StartIndexBuild(core::FileSystem& fs, const std::string& path,
+                       const IndexHeaderInfo& info,
+                       const IndexBuildOptions& options,
+                       std::unique_ptr<IndexBuilder>* out);
+
+// Opens an index on `file`, already open for exclusive use (the builder
+// hands over the file it wrote).
+Status OpenIndexOnFile(const std::string& path,
+                       std::unique_ptr<core::File> file,
+                       const IndexOpenOptions& options,
+                       std::unique_ptr<IndexFile>* out);
+
+}  // namespace tablestore
+
+#endif  // AFFILNET_TABLESTORE_INDEX_INTERNAL_H_

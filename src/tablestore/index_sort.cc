@@ -1,0 +1,382 @@
+#include "tablestore/index_sort.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/byte_order.h"
+#include "tablestore/index_errors.h"
+
+namespace tablestore::ntx {
+namespace {
+
+constexpr std::size_t kRecordSize = 4;
+// Bytes per buffered read or write of a run file.
+constexpr std::size_t kRunBufferBytes = std::size_t{64} << 10;
+// Bytes the sort keeps per entry besides the key: record and SortItem.
+constexpr std::size_t kEntryOverheadBytes = 4 + 16;
+
+class RunWriter {
+ public:
+  RunWriter(std::string name, std::unique_ptr<core::File> file)
+      : name_(std::move(name)), file_(std::move(file)) {
+    buffer_.reserve(kRunBufferBytes);
+  }
+  core::Status Append(const std::uint8_t* key, std::size_t key_length,
+                      std::uint32_t record) {
+    if (buffer_.size() + key_length + kRecordSize > kRunBufferBytes) {
+      RETURN_IF_ERROR(Flush());
+    }
+    buffer_.insert(buffer_.end(), key, key + key_length);
+    std::uint8_t bytes[kRecordSize];
+    core::StoreLe32(bytes, record);
+    buffer_.insert(buffer_.end(), bytes, bytes + kRecordSize);
+    return core::Status();
+  }
+  core::Status Flush() {
+    if (buffer_.empty()) return core::Status();
+    if (int error = file_->WriteAt(offset_, buffer_)) {
+      return WriteError(name_, error);
+    }
+    offset_ += buffer_.size();
+    buffer_.clear();
+    return core::Status();
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<core::File> file_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t offset_ = 0;
+};
+
+class RunReader {
+ public:
+  RunReader(std::string name, std::unique_ptr<core::File> file,
+            std::size_t key_length)
+      : name_(std::move(name)),
+        file_(std::move(file)),
+        entry_size_(key_length + kRecordSize),
+        buffer_(std::max<std::size_t>(1, kRunBufferBytes / entry_size_) *
+                entry_size_) {}
+
+  // Reads the next entry; *more is false at the end of the run.
+  core::Status Step(bool* more) {
+    pos_ += entry_size_;
+    if (pos_ >= filled_) {
+      std::size_t read = 0;
+      if (int error = file_->ReadAt(offset_, buffer_, &read)) {
+        return Corrupt(name_, error);
+      }
+      if (read % entry_size_ != 0) return Corrupt(name_);
+      offset_ += read;
+      filled_ = read;
+      pos_ = 0;
+      if (read == 0) {
+        *more = false;
+        return core::Status();
+      }
+    }
+    *more = true;
+    return core::Status();
+  }
+  const std::uint8_t* key() const { return buffer_.data() + pos_; }
+  std::uint32_t record() const {
+    return core::LoadLe32(buffer_.data() + pos_ + entry_size_ - kRecordSize);
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<core::File> file_;
+  std::size_t entry_size_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t offset_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t pos_ = 0;
+};
+
+core::Status OpenRun(core::FileSystem& fs, const std::string& name,
+                     std::size_t key_length, std::unique_ptr<RunReader>* out) {
+  std::unique_ptr<core::File> file;
+  if (int error = fs.Open(name, core::OpenMode::kReadShared, &file)) {
+    return Corrupt(name, error);
+  }
+  *out = std::make_unique<RunReader>(name, std::move(file), key_length);
+  return core::Status();
+}
+
+class RunSource final : public EntrySource {
+ public:
+  explicit RunSource(std::unique_ptr<RunReader> reader)
+      : reader_(std::move(reader)) {}
+  core::Status Next(const std::uint8_t** key, std::uint32_t* record) override {
+    bool more;
+    RETURN_IF_ERROR(reader_->Step(&more));
+    if (!more) return Corrupt("");
+    *key = reader_->key();
+    *record = reader_->record();
+    return core::Status();
+  }
+
+ private:
+  std::unique_ptr<RunReader> reader_;
+};
+
+// Merges sorted runs; among equal keys the earlier run comes first, which
+// keeps the merge stable.
+class MergeSource final : public EntrySource {
+ public:
+  MergeSource(std::vector<std::unique_ptr<RunReader>> runs,
+              std::size_t key_length, bool unique)
+      : runs_(std::move(runs)),
+        key_length_(key_length),
+        unique_(unique),
+        current_(key_length) {}
+
+  core::Status Start() {
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      bool more;
+      RETURN_IF_ERROR(runs_[i]->Step(&more));
+      if (more) heap_.push_back(i);
+    }
+    std::make_heap(heap_.begin(), heap_.end(), After());
+    return core::Status();
+  }
+
+  core::Status Next(const std::uint8_t** key, std::uint32_t* record) override {
+    bool got;
+    RETURN_IF_ERROR(Pull(&got, key, record));
+    if (!got) return Corrupt("");
+    return core::Status();
+  }
+
+  // Next, or *got false at the end.
+  core::Status Pull(bool* got, const std::uint8_t** key,
+                    std::uint32_t* record) {
+    for (;;) {
+      if (heap_.empty()) {
+        *got = false;
+        return core::Status();
+      }
+      std::pop_heap(heap_.begin(), heap_.end(), After());
+      std::size_t run = heap_.back();
+      RunReader& reader = *runs_[run];
+      bool duplicate =
+          unique_ && have_current_ &&
+          std::memcmp(reader.key(), current_.data(), key_length_) == 0;
+      if (!duplicate) {
+        std::memcpy(current_.data(), reader.key(), key_length_);
+        current_record_ = reader.record();
+        have_current_ = true;
+      }
+      bool more;
+      RETURN_IF_ERROR(reader.Step(&more));
+      if (more) {
+        std::push_heap(heap_.begin(), heap_.end(), After());
+      } else {
+        heap_.pop_back();
+      }
+      if (!duplicate) break;
+    }
+    *got = true;
+    *key = current_.data();
+    *record = current_record_;
+    return core::Status();
+  }
+
+ private:
+  // Heap order: true when run a's entry comes after run b's.
+  struct AfterRun {
+    const MergeSource* self;
+    bool operator()(std::size_t a, std::size_t b) const {
+      int c = std::memcmp(self->runs_[a]->key(), self->runs_[b]->key(),
+                          self->key_length_);
+      return c > 0 || (c == 0 && a > b);
+    }
+  };
+  AfterRun After() const { return AfterRun{this}; }
+
+  std::vector<std::unique_ptr<RunReader>> runs_;
+  std::size_t key_length_;
+  bool unique_;
+  std::vector<std::size_t> heap_;
+  std::vector<std::uint8_t> current_;
+  std::uint32_t current_record_ = 0;
+  bool have_current_ = false;
+};
+
+// The one sorted batch that fitted in memory.
+class MemorySource final : public EntrySource {
+ public:
+  MemorySource(const std::vector<std::uint8_t>& keys,
+               const std::vector<std::uint32_t>& records,
+               std::vector<std::uint32_t> order, std::size_t key_length)
+      : keys_(keys),
+        records_(records),
+        order_(std::move(order)),
+        key_length_(key_length) {}
+  core::Status Next(const std::uint8_t** key, std::uint32_t* record) override {
+    if (next_ >= order_.size()) return Corrupt("");
+    std::uint32_t index = order_[next_++];
+    *key = keys_.data() + std::size_t{index} * key_length_;
+    *record = records_[index];
+    return core::Status();
+  }
+
+ private:
+  const std::vector<std::uint8_t>& keys_;
+  const std::vector<std::uint32_t>& records_;
+  std::vector<std::uint32_t> order_;
+  std::size_t key_length_;
+  std::size_t next_ = 0;
+};
+
+std::uint64_t KeyPrefix(const std::uint8_t* key, std::size_t key_length) {
+  std::uint64_t prefix = 0;
+  std::size_t n = std::min<std::size_t>(key_length, 8);
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < n ? key[i] : 0);
+  }
+  return prefix;
+}
+
+}  // namespace
+
+EntrySorter::EntrySorter(core::FileSystem& fs, std::string run_prefix,
+                         int key_length, std::size_t memory_bytes)
+    : fs_(fs),
+      run_prefix_(std::move(run_prefix)),
+      key_length_(static_cast<std::size_t>(key_length)),
+      memory_bytes_(memory_bytes) {}
+
+EntrySorter::~EntrySorter() {
+  for (const std::string& name : runs_) (void)fs_.Remove(name);
+}
+
+std::size_t EntrySorter::BytesPerEntry() const {
+  return key_length_ + kEntryOverheadBytes;
+}
+
+std::string EntrySorter::RunName(std::size_t n) const {
+  return run_prefix_ + std::to_string(n);
+}
+
+core::Status EntrySorter::Add(const std::uint8_t* key, std::uint32_t record) {
+  keys_.insert(keys_.end(), key, key + key_length_);
+  records_.push_back(record);
+  // Batches also stay below 2^32 entries, the reach of SortItem::index.
+  if (records_.size() * BytesPerEntry() >= memory_bytes_ ||
+      records_.size() == UINT32_MAX) {
+    RETURN_IF_ERROR(SpillBatch());
+  }
+  return core::Status();
+}
+
+void EntrySorter::SortBatch() {
+  order_.resize(records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    order_[i] = SortItem{KeyPrefix(keys_.data() + i * key_length_, key_length_),
+                         static_cast<std::uint32_t>(i)};
+  }
+  const std::uint8_t* keys = keys_.data();
+  std::size_t key_length = key_length_;
+  std::size_t rest = key_length > 8 ? key_length - 8 : 0;
+  // The index breaks ties, so this sort is stable.
+  std::sort(order_.begin(), order_.end(),
+            [keys, key_length, rest](const SortItem& a, const SortItem& b) {
+              if (a.prefix != b.prefix) return a.prefix < b.prefix;
+              if (rest != 0) {
+                int c = std::memcmp(
+                    keys + std::size_t{a.index} * key_length + 8,
+                    keys + std::size_t{b.index} * key_length + 8, rest);
+                if (c != 0) return c < 0;
+              }
+              return a.index < b.index;
+            });
+}
+
+core::Status EntrySorter::SpillBatch() {
+  SortBatch();
+  std::string name = RunName(run_names_used_++);
+  std::unique_ptr<core::File> file;
+  if (int error = fs_.Create(name, &file)) return CreateError(name, error);
+  runs_.push_back(name);
+  RunWriter writer(name, std::move(file));
+  for (const SortItem& item : order_) {
+    RETURN_IF_ERROR(writer.Append(keys_.data() + item.index * key_length_,
+                                  key_length_, records_[item.index]));
+  }
+  RETURN_IF_ERROR(writer.Flush());
+  spilled_entries_ += records_.size();
+  keys_.clear();
+  records_.clear();
+  order_.clear();
+  return core::Status();
+}
+
+core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
+                                 std::uint64_t* count) {
+  if (runs_.empty()) {
+    SortBatch();
+    std::vector<std::uint32_t> order;
+    order.reserve(order_.size());
+    const std::uint8_t* last = nullptr;
+    for (const SortItem& item : order_) {
+      const std::uint8_t* key = keys_.data() + item.index * key_length_;
+      if (unique && last != nullptr &&
+          std::memcmp(last, key, key_length_) == 0) {
+        continue;
+      }
+      last = key;
+      order.push_back(item.index);
+    }
+    order_.clear();
+    order_.shrink_to_fit();
+    *count = order.size();
+    *out = std::make_unique<MemorySource>(keys_, records_, std::move(order),
+                                          key_length_);
+    return core::Status();
+  }
+  if (!records_.empty()) RETURN_IF_ERROR(SpillBatch());
+  keys_.shrink_to_fit();
+  records_.shrink_to_fit();
+  order_.shrink_to_fit();
+  std::vector<std::unique_ptr<RunReader>> readers;
+  for (const std::string& name : runs_) {
+    std::unique_ptr<RunReader> reader;
+    RETURN_IF_ERROR(OpenRun(fs_, name, key_length_, &reader));
+    readers.push_back(std::move(reader));
+  }
+  auto merge =
+      std::make_unique<MergeSource>(std::move(readers), key_length_, unique);
+  RETURN_IF_ERROR(merge->Start());
+  if (!unique) {
+    *count = spilled_entries_;
+    *out = std::move(merge);
+    return core::Status();
+  }
+  // The count of distinct keys is known only after the merge: merge into
+  // one more run, counting, and read that back.
+  std::string name = RunName(run_names_used_++);
+  std::unique_ptr<core::File> file;
+  if (int error = fs_.Create(name, &file)) return CreateError(name, error);
+  runs_.push_back(name);
+  RunWriter writer(name, std::move(file));
+  std::uint64_t distinct = 0;
+  for (;;) {
+    bool got;
+    const std::uint8_t* key;
+    std::uint32_t record;
+    RETURN_IF_ERROR(merge->Pull(&got, &key, &record));
+    if (!got) break;
+    RETURN_IF_ERROR(writer.Append(key, key_length_, record));
+    ++distinct;
+  }
+  RETURN_IF_ERROR(writer.Flush());
+  std::unique_ptr<RunReader> reader;
+  RETURN_IF_ERROR(OpenRun(fs_, name, key_length_, &reader));
+  *count = distinct;
+  *out = std::make_unique<RunSource>(std::move(reader));
+  return core::Status();
+}
+
+}  // namespace tablestore::ntx

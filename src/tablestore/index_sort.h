@@ -1,0 +1,75 @@
+// Sorting of index entries for a build: a stable sort by key (equal keys
+// keep the order they were added in) within a memory budget. When the
+// entries outgrow the budget, each full batch is sorted and spilled as a run
+// file beside the index, and the runs are merged at the end; the run files
+// are removed when the sorter goes away.
+//
+// Run file: the entries of one batch in sorted order, each the key
+// (key length bytes) followed by the record number (4 bytes little-endian).
+#ifndef AFFILNET_TABLESTORE_INDEX_SORT_H_
+#define AFFILNET_TABLESTORE_INDEX_SORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/file_system.h"
+#include "core/status.h"
+
+namespace tablestore::ntx {
+
+// A stream of entries in key order.
+class EntrySource {
+ public:
+  virtual ~EntrySource() = default;
+  // Sets *key (key length bytes, valid until the next call) and *record.
+  // REQUIRES: fewer calls than the count the source was made with.
+  virtual core::Status Next(const std::uint8_t** key,
+                            std::uint32_t* record) = 0;
+};
+
+class EntrySorter {
+ public:
+  // Run files are named `run_prefix` followed by a number.
+  EntrySorter(core::FileSystem& fs, std::string run_prefix, int key_length,
+              std::size_t memory_bytes);
+  ~EntrySorter();
+  EntrySorter(const EntrySorter&) = delete;
+  EntrySorter& operator=(const EntrySorter&) = delete;
+
+  // REQUIRES: `key` has key length bytes.
+  core::Status Add(const std::uint8_t* key, std::uint32_t record);
+  // Ends the input. *out gives the entries in order, with `unique` only the
+  // first of each run of equal keys; *count is how many it gives.
+  core::Status Finish(bool unique, std::unique_ptr<EntrySource>* out,
+                      std::uint64_t* count);
+
+  std::size_t runs_spilled() const { return runs_.size(); }
+
+ private:
+  struct SortItem {
+    std::uint64_t prefix;  // first key bytes, big-endian, for quick compares
+    std::uint32_t index;   // position in the batch: the tie-breaker
+  };
+  std::size_t BytesPerEntry() const;
+  void SortBatch();
+  core::Status SpillBatch();
+  std::string RunName(std::size_t n) const;
+
+  core::FileSystem& fs_;
+  std::string run_prefix_;
+  std::size_t key_length_;
+  std::size_t memory_bytes_;
+  std::vector<std::uint8_t> keys_;
+  std::vector<std::uint32_t> records_;
+  std::vector<SortItem> order_;
+  std::vector<std::string> runs_;  // names of the spilled runs, in order
+  std::size_t run_names_used_ = 0;
+  std::uint64_t spilled_entries_ = 0;
+};
+
+}  // namespace tablestore::ntx
+
+#endif  // AFFILNET_TABLESTORE_INDEX_SORT_H_

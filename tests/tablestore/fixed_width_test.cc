@@ -1,0 +1,155 @@
+// Fixed-width text import and export.
+#include <string>
+
+#include "table_fixture.h"
+#include "text/text.h"
+
+namespace tablestore {
+namespace {
+
+class FixedWidthTest : public TableTest {
+ protected:
+  void MakeData() {
+    Make("data", {{"data", "C", 210, 0}, {"fieldn", "C", 3, 0}});
+  }
+  std::vector<std::string> Column(std::string_view field) {
+    std::vector<std::string> out;
+    Field f = F(field);
+    EXPECT_TRUE(db().GoTop().ok());
+    for (; !db().Eof(); (void)db().Skip()) {
+      out.emplace_back(db().Text(f));
+    }
+    return out;
+  }
+};
+
+TEST_F(FixedWidthTest, ImportSplitsLinesAtCrLfOnly) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> data;  // the first 12 bytes of each record
+  };
+  const Case cases[] = {
+      {"two lines and an end mark",
+       "PT J\r\nAU Smith, J\r\n\x1a",
+       {"PT J        ", "AU Smith, J "}},
+      {"no final line end", "a\r\nb", {"a           ", "b           "}},
+      {"empty line before the end",
+       "a\r\n\r\n",
+       {"a           ", "            "}},
+      {"lone LF and CR are data",
+       "a\nb\rc\r\nd",
+       {"a\nb\rc       ", "d           "}},
+      {"end mark inside is data",
+       "a\x1a"
+       "b\r\n",
+       {"a\x1a"
+        "b         "}},
+      {"end mark without line end", "a\x1a", {"a           "}},
+      {"only an end mark", "\x1a", {}},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeData();
+    testutil::WriteAll(fs(), "in.txt", c.file);
+    ASSERT_TRUE(db().ImportText("in").ok());
+    EXPECT_EQ(db().RecCount(), static_cast<std::int64_t>(c.data.size()));
+    if (!c.data.empty()) {
+      EXPECT_EQ(db().RecNo(), db().RecCount());
+    }
+    std::vector<std::string> got;
+    for (const std::string& d : Column("data")) got.push_back(d.substr(0, 12));
+    EXPECT_EQ(got, c.data);
+    EXPECT_TRUE(report_.asked().empty());
+  }
+}
+
+TEST_F(FixedWidthTest, LongLineFillsTheFieldsInColumnOrder) {
+  MakeData();
+  std::string line(210, 'd');
+  line += "TAG";
+  line += std::string(87, 'x');
+  testutil::WriteAll(fs(), "in.txt", line + "\r\nnext\r\n");
+  ASSERT_TRUE(db().ImportText("in.txt").ok());
+  EXPECT_EQ(Column("data")[0], std::string(210, 'd'));
+  EXPECT_EQ(Column("fieldn"), (std::vector<std::string>{"TAG", "   "}));
+  EXPECT_EQ(text::Trim(Column("data")[1]), "next");
+}
+
+TEST_F(FixedWidthTest, ExportThroughAUniqueOrderAndImportBack) {
+  // Without index files, the export visits records in record order and
+  // skips records marked deleted.
+  Make("cs", {{"country", "C", 80, 0}});
+  AppendTexts("country", {"B", "A", "gone", "B"});
+  ASSERT_TRUE(db().GoTo(3).ok());
+  ASSERT_TRUE(db().Delete().ok());
+  ASSERT_TRUE(db().ExportText("words", {"COUNTRY", "nosuch"}).ok());
+  EXPECT_TRUE(db().Eof());
+  std::string expected;
+  for (char c : {'B', 'A', 'B'}) {
+    expected += c;
+    expected.append(79, ' ');
+    expected += "\r\n";
+  }
+  expected += '\x1a';
+  EXPECT_EQ(Bytes("words.txt"), expected);
+
+  Make("words",
+       {{"word", "C", 50, 0}, {"varname", "C", 10, 0}, {"varnr", "N", 6, 0}});
+  ASSERT_TRUE(db().ImportText("words").ok());
+  EXPECT_EQ(db().RecCount(), 3);
+  ASSERT_TRUE(db().GoTo(2).ok());
+  EXPECT_EQ(db().Text(F("word")), "A" + std::string(49, ' '));
+  EXPECT_EQ(db().Text(F("varname")), std::string(10, ' '));
+  EXPECT_EQ(db().Num(F("varnr")).value, 0);
+}
+
+TEST_F(FixedWidthTest, ImportCopiesNumericColumnsRaw) {
+  Make("w", {{"word", "C", 4, 0}, {"varnr", "N", 6, 0}});
+  testutil::WriteAll(fs(), "in.txt", "abcdefghij\r\nxyz   12AB \r\n");
+  ASSERT_TRUE(db().ImportText("in").ok());
+  ASSERT_TRUE(db().GoTo(1).ok());
+  EXPECT_EQ(db().Text(F("varnr")), "efghij");
+  EXPECT_EQ(db().Num(F("varnr")).value, 0);
+  ASSERT_TRUE(db().GoTo(2).ok());
+  EXPECT_EQ(db().Text(F("varnr")), "  12AB");
+  EXPECT_EQ(db().Num(F("varnr")).value, 12);
+}
+
+TEST_F(FixedWidthTest, ImportWithAMemoFieldStoresValues) {
+  Make("w", {{"word", "C", 4, 0}, {"ab", "M", 10, 0}, {"n", "N", 4, 1}});
+  testutil::WriteAll(fs(), "in.txt", "abcd 1.5\r\nxy  123 \r\n");
+  report_.Reset("DQ");
+  Status s = db().ImportText("in");
+  EXPECT_TRUE(s.is_quit());
+  EXPECT_EQ(report_.Messages(),
+            (std::vector<std::string>{
+                "Error DBFNTX/1021  Data width error: N",
+                "Error BASE/1003  Variable does not exist: N"}));
+  ASSERT_TRUE(db().GoTo(1).ok());
+  EXPECT_EQ(db().Text(F("word")), "abcd");
+  EXPECT_EQ(db().Text(F("n")), " 1.5");
+  std::string memo = "x";
+  ASSERT_TRUE(db().Memo(F("ab"), &memo).ok());
+  EXPECT_EQ(memo, "");
+}
+
+TEST_F(FixedWidthTest, ExportOfAnEmptyTableWritesNothing) {
+  Make("cs", {{"country", "C", 80, 0}});
+  ASSERT_TRUE(db().ExportText("words", {}).ok());
+  EXPECT_TRUE(testutil::Exists(fs(), "words.txt"));
+  EXPECT_EQ(Bytes("words.txt"), "");
+}
+
+TEST_F(FixedWidthTest, MissingTextFileIsAnSdfOpenError) {
+  MakeData();
+  report_.Reset("D");
+  ASSERT_TRUE(db().ImportText("none").ok());
+  EXPECT_EQ(report_.Messages(),
+            std::vector<std::string>{"Error SDF/1001  Open error: none.txt"});
+  EXPECT_EQ(db().RecCount(), 0);
+}
+
+}  // namespace
+}  // namespace tablestore
