@@ -1,7 +1,60 @@
 #include "app/run.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/console.h"
+#include "app/error_box.h"
+#include "app/quit_report.h"
+#include "app/routines.h"
+#include "app/screen.h"
+#include "app/terminal.h"
+#include "core/byte_files.h"
+#include "core/file_system.h"
+#include "import/context.h"
+#include "tablestore/workspace.h"
+#include "text/line_output.h"
+
 namespace app {
 
-int Run() { return 0; }
+int Run() {
+  // Output to a closed pipe must not end the run: the files still matter.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Screen screen;
+  std::unique_ptr<Terminal> terminal =
+      ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)
+          ? NewTtyTerminal(screen)
+          : NewPlainTerminal(screen);
+  screen.set_listener(terminal.get());
+  Console console(screen, *terminal);
+  ErrorBox box(console, terminal.get());
+
+  std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem();
+  core::Status status;
+  {
+    tablestore::Workspace db(*fs, box);
+    text::LineOutput out(*fs, box, &console);
+    core::ByteFiles files(*fs, box);
+    import::Context ctx{*fs, box, db, out, files};
+    status = Main(console, ctx);
+    if (!status.ok()) {
+      // Every table and text file is closed complete before the report.
+      db.CloseAllAfterQuit();
+      (void)out.CloseAll();
+    }
+  }
+  terminal->Restore();
+  screen.set_listener(nullptr);
+  if (status.ok()) return 0;
+  std::string report = QuitReportText(status);
+  ::fputs(report.c_str(), stderr);
+  ::fflush(stderr);
+  return 1;
+}
 
 }  // namespace app

@@ -40,6 +40,8 @@ class ByteFiles {
 
  private:
   struct Handle;
+  int Adopt(std::unique_ptr<Handle> handle);
+  Handle* Find(int handle);
   FileSystem& fs_;
   ErrorReport& report_;
   std::vector<std::unique_ptr<Handle>> handles_;

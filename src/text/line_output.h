@@ -62,6 +62,9 @@ class LineOutput {
 
  private:
   class Channel;
+  Status Deliver(std::string_view bytes);
+  Status OpenChannel(std::unique_ptr<Channel>* channel, const std::string& name,
+                     bool close_only, bool end_mark, int create_subcode);
   core::FileSystem& fs_;
   core::ErrorReport& report_;
   ConsoleSink* console_sink_;

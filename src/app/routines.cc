@@ -1,0 +1,229 @@
+#include "app/routines.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/call_stack.h"
+#include "import/steps.h"
+#include "network/steps.h"
+#include "text/text.h"
+
+namespace app {
+namespace {
+
+using core::Status;
+
+constexpr std::string_view kInput = "data.txt";
+
+constexpr std::string_view kIntroduction[] = {
+    "",
+    "   Analysis of institutional collaboration for sets with more ",
+    "   than 1024 unique institutional names.",
+    "   Input is data from Web-of-Science in the plain text format (tagged). ",
+    "",
+    "   The input file has to be named \"data.txt\". ",
+    "   This version is limited to input files not larger than 2 GByte.",
+    "   ",
+    "   The output file is called \"mtrx.net\" for integer counting, and",
+    "   \"fmtrx.net\" for fractional counting. ",
+    "",
+};
+constexpr int kQuestionRow = 16;
+constexpr int kQuestionCol = 1;
+constexpr std::string_view kSkipQuestion =
+    "Do you wish to skip the database management? (Y/N) ";
+constexpr int kMessageRow = 10;
+constexpr int kMessageCol = 10;
+constexpr std::string_view kNoInput =
+    " There is no file data.txt.                 ";
+constexpr std::string_view kNetworkIntro[] = {
+    "",
+    "      The computer is operating on the files.",
+    "",
+};
+constexpr int kNetworkProcessingRow = 10;
+constexpr int kNetworkProcessingCol = 1;
+constexpr std::string_view kNetworkProcessing = "Processing ...";
+
+constexpr std::string_view kImportIntroduction[] = {
+    "",
+    "The data are from ISI's Web-of-Science in the format \"Plain text\".",
+    "The program assumes a file with input and with the name \"data.txt\".",
+    "",
+    "Note that the default name for the saved file is \"savedrecs.txt\". ",
+    "This is too long a filename for this program to handle. ",
+    "Rename it into \"data.txt\", please.",
+    "",
+    "The output is the organization of this information in files which "
+    "allow for ",
+    "relational database management (e.g., MS Access) or separate analysis "
+    "as ",
+    "spreadsheets. These files are in the dBASE-format.",
+    "",
+    "The program uses a lot of diskspace which is given free thereafter.",
+    "Without sufficient diskspace an error is generated and the routine "
+    "stops.",
+    "",
+};
+constexpr std::string_view kAnyKey = "Any key >";
+constexpr std::string_view kNoInputRetry = " There is no file data.txt";
+constexpr int kRetryRow = 11;
+constexpr std::string_view kRetryQuestion = " Retry? (Y/N) ";
+constexpr std::string_view kProcessing = "Processing. Please wait.";
+constexpr int kProcessingCol = 1;
+
+// What the import shows on the screen before a step.
+enum class ScreenAction {
+  kNone,
+  kClearProcessingRow12,  // clear, "Processing" on row 12, console off
+  kProcessingRow13,       // "Processing" on row 13 too
+  kClearProcessingRow14,  // clear, "Processing" on row 14 alone
+  kClear,                 // clear; the screen stays empty from here on
+};
+
+struct ImportStep {
+  int line;  // the step number within ISI
+  ScreenAction screen;
+  Status (*run)(import::Context&);  // null: a screen step only
+  bool clear_all_after;  // false where the step ends with clear all itself
+};
+
+// The import, in order. Steps that empty and fill tables keep nothing in
+// memory, so a clear all between them is all the hand-over there is.
+constexpr ImportStep kImportSteps[] = {
+    {4, ScreenAction::kClearProcessingRow12, nullptr, false},
+    {5, ScreenAction::kNone, &import::NormalizeInput, false},
+    {6, ScreenAction::kNone, &import::Generate, false},
+    {7, ScreenAction::kProcessingRow13, nullptr, false},
+    {8, ScreenAction::kNone, &import::LoadTaggedLines, true},
+    {9, ScreenAction::kNone, &import::AssembleCoreRecords, true},
+    {10, ScreenAction::kClearProcessingRow14, &import::BuildAuthorTables, true},
+    {11, ScreenAction::kClear, &import::BuildAddressTables, true},
+    {12, ScreenAction::kClear, &import::BuildCitedReferences, false},
+    {13, ScreenAction::kNone, &import::BuildKeywordTables, false},
+    {14, ScreenAction::kNone, &import::ExportAbstracts, true},
+    {15, ScreenAction::kNone, &import::BuildCategoryProfile, false},
+};
+
+void Show(Console& console, import::Context& ctx, ScreenAction action) {
+  switch (action) {
+    case ScreenAction::kNone:
+      break;
+    case ScreenAction::kClearProcessingRow12:
+      console.Clear();
+      console.WriteAt(12, kProcessingCol, kProcessing);
+      ctx.out.SetConsole(false);
+      break;
+    case ScreenAction::kProcessingRow13:
+      console.WriteAt(13, kProcessingCol, kProcessing);
+      break;
+    case ScreenAction::kClearProcessingRow14:
+      console.Clear();
+      console.WriteAt(14, kProcessingCol, kProcessing);
+      break;
+    case ScreenAction::kClear:
+      console.Clear();
+      break;
+  }
+}
+
+Status WriteLines(import::Context& ctx,
+                  std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) RETURN_IF_ERROR(ctx.out.QOut(line));
+  return Status();
+}
+
+// "Y/N" questions take only N or n as no; anything else, a blank included,
+// counts as yes.
+bool IsNo(char answer) {
+  std::string_view text(&answer, 1);
+  return text::PrefixEqual(text, "N") || text::PrefixEqual(text, "n");
+}
+
+}  // namespace
+
+Status ClearAll(import::Context& ctx) {
+  RETURN_IF_ERROR(ctx.db.CloseAll());
+  return ctx.out.ClearAll();
+}
+
+Status Isi(Console& console, import::Context& ctx) {
+  core::ScopedRoutine routine("ISI");
+  routine.Step(1);
+  RETURN_IF_ERROR(ClearAll(ctx));
+  console.Clear();
+
+  routine.Step(2);
+  RETURN_IF_ERROR(WriteLines(ctx, kImportIntroduction));
+  RETURN_IF_ERROR(Wait(console, ctx.out, kAnyKey));
+
+  routine.Step(3);
+  if (!ctx.files.Exists(std::string(kInput))) {
+    char retry = ' ';
+    console.Clear();
+    do {
+      console.WriteAt(kMessageRow, kMessageCol, kNoInputRetry);
+      console.WriteAt(kRetryRow, kMessageCol, kRetryQuestion);
+      console.SetPos(console.Row(), console.Col() + 1);
+      retry = ReadAnswerField(console, retry);
+      if (IsNo(retry)) return ClearAll(ctx);
+    } while (!ctx.files.Exists(std::string(kInput)));
+  }
+
+  for (const ImportStep& step : kImportSteps) {
+    routine.Step(step.line);
+    Show(console, ctx, step.screen);
+    if (step.run == nullptr) continue;
+    RETURN_IF_ERROR(step.run(ctx));
+    if (step.clear_all_after) RETURN_IF_ERROR(ClearAll(ctx));
+  }
+  return Status();
+}
+
+Status Main(Console& console, import::Context& ctx) {
+  core::ScopedRoutine routine("MAIN");
+  routine.Step(1);
+  console.Clear();
+
+  routine.Step(2);
+  RETURN_IF_ERROR(WriteLines(ctx, kIntroduction));
+
+  routine.Step(3);
+  char answer = 'N';
+  console.WriteAt(kQuestionRow, kQuestionCol, kSkipQuestion);
+  console.SetPos(console.Row(), console.Col() + 1);
+  answer = ReadAnswerField(console, answer);
+
+  routine.Step(4);
+  if (IsNo(answer)) {
+    routine.Step(5);
+    if (!ctx.files.Exists(std::string(kInput))) {
+      console.Clear();
+      console.WriteAt(kMessageRow, kMessageCol, kNoInput);
+      return Wait(console, ctx.out);
+    }
+    routine.Step(6);
+    console.Clear();
+    RETURN_IF_ERROR(Isi(console, ctx));
+    routine.Step(7);
+    ctx.out.SetConsole(true);
+  }
+
+  routine.Step(8);
+  console.Clear();
+  RETURN_IF_ERROR(WriteLines(ctx, kNetworkIntro));
+  RETURN_IF_ERROR(network::BuildVocabulary(ctx));
+  RETURN_IF_ERROR(network::AccumulateEdges(ctx));
+  console.Clear();
+  console.WriteAt(kNetworkProcessingRow, kNetworkProcessingCol,
+                  kNetworkProcessing);
+  RETURN_IF_ERROR(ctx.db.CloseAll());
+  RETURN_IF_ERROR(network::WriteNetworkFiles(ctx));
+
+  routine.Step(9);
+  ctx.out.SetConsole(true);
+  return ClearAll(ctx);
+}
+
+}  // namespace app
