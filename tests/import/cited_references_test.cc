@@ -36,12 +36,12 @@ std::vector<std::vector<std::string>> CrRows(StepContext& step) {
 
 TEST(CitedReferences, DerivesTextSourceAuthorYearAndDoiFromEachLine) {
   struct Case {
-    const char* line;
-    const char* cr;
-    const char* rau;
-    const char* rpy;  // "" when left blank
-    const char* journal;
-    const char* doi;
+    std::string line;
+    std::string cr;
+    std::string rau;
+    std::string rpy;  // "" when left blank
+    std::string journal;
+    std::string doi;
   };
   const std::string long_source(100, 'A');
   const std::string long_reference = "Smith J, 2001, " + long_source;
@@ -67,10 +67,10 @@ TEST(CitedReferences, DerivesTextSourceAuthorYearAndDoiFromEachLine) {
       {"ANONYMOUS", "ANONYMOUS", "", "", "", ""},
       {"Roe P, 2003, J   BIOL, V5", "Roe P, 2003, J   BIOL, V5", "Roe P",
        "2003", "J", ""},
-      {long_reference.c_str(), long_reference.substr(0, 90).c_str(), "Smith J",
-       "2001", long_source.substr(0, 40).c_str(), ""},
+      {long_reference, long_reference.substr(0, 90), "Smith J", "2001",
+       long_source.substr(0, 40), ""},
       // Author and year come from the stored, cut text.
-      {late_comma.c_str(), late_comma.substr(0, 90).c_str(), "", "", "", ""},
+      {late_comma, late_comma.substr(0, 90), "", "", "", ""},
   };
   StepContext step;
   std::vector<Row> data = {Line("PT ", "J")};

@@ -41,7 +41,7 @@ Rows ReadList(StepContext& step, const std::string& table,
 
 TEST(KeywordTables, SplitsListsAtSemicolonAndTheByteAfterIt) {
   struct Case {
-    const char* list;
+    std::string list;
     std::vector<std::string> items;  // positions count from 1
   };
   const std::string long_item(100, 'k');
@@ -59,12 +59,12 @@ TEST(KeywordTables, SplitsListsAtSemicolonAndTheByteAfterIt) {
       {"A;  B", {"A"}},
       {"", {}},
       {" A; B", {}},
-      {(long_item + "; X").c_str(), {long_item.substr(0, 80), "X"}},
+      {long_item + "; X", {long_item.substr(0, 80), "X"}},
   };
   StepContext step;
   std::vector<Row> core;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    core.push_back({Key(i), std::string(cases[i].list)});
+    core.push_back({Key(i), cases[i].list});
   }
   step.MakeTable("core", kCoreFields, core);
   step.MakeTable("au", kAuFields, {});
