@@ -1,8 +1,101 @@
+// Institution list and vocabulary: `cs1` is a copy of the address table
+// whose `country` holds the normalised institution name of each address;
+// `words` lists every distinct name once, numbered 1..n in key order, found
+// through a unique index rather than by comparing names.
+#include <string>
+
+#include "network/institution_name.h"
 #include "network/steps.h"
+#include "network/structure_rows.h"
+#include "text/number.h"
+#include "text/text.h"
 
 namespace network {
+namespace {
 
-// Not built yet: does nothing.
-Status BuildVocabulary(Context&) { return Status(); }
+constexpr int kListArea = 1;
+constexpr int kWordsArea = 2;
+// Address lines numbered 999 take no part in the network.
+constexpr double kExcludedAddressNumber = 999;
+
+// cs -> cs1 with the institution name of every address in `country`.
+Status BuildInstitutionList(Context& ctx) {
+  tablestore::Workspace& db = ctx.db;
+  db.Select(kListArea);
+  RETURN_IF_ERROR(db.Use("cs"));
+  ctx.files.Erase("cs1.dbf");
+  RETURN_IF_ERROR(db.Copy("cs1"));
+  RETURN_IF_ERROR(db.Use("cs1"));
+
+  tablestore::Field csnr, cs, country;
+  RETURN_IF_ERROR(db.FieldOf("csnr", &csnr));
+  RETURN_IF_ERROR(db.FieldOf("cs", &cs));
+  RETURN_IF_ERROR(db.FieldOf("country", &country));
+
+  RETURN_IF_ERROR(
+      db.Eval([&] { return db.Delete(); },
+              [&] { return db.Num(csnr).value == kExcludedAddressNumber; }));
+  RETURN_IF_ERROR(db.Pack());
+
+  RETURN_IF_ERROR(db.Eval(
+      [&] { return db.Replace(country, RawInstitutionName(db.Text(cs))); }));
+  RETURN_IF_ERROR(db.GoTop());
+  while (!db.Eof()) {
+    RETURN_IF_ERROR(
+        db.Replace(country, NormalizeInstitutionName(db.Text(country))));
+    RETURN_IF_ERROR(db.Skip());
+  }
+  return Status();
+}
+
+// The distinct names of cs1 -> words.txt -> words, numbered in name order.
+Status BuildWords(Context& ctx) {
+  tablestore::Workspace& db = ctx.db;
+  RETURN_IF_ERROR(db.GoTop());
+  ctx.files.Erase("country.ntx");
+  RETURN_IF_ERROR(db.CreateIndex("country", "country"));
+  RETURN_IF_ERROR(db.OrdListClear());
+
+  db.SetUniqueIndexing(true);
+  ctx.files.Erase("ucountry.ntx");
+  RETURN_IF_ERROR(db.CreateIndex("ucountry", "country"));
+  ctx.files.Erase("words.txt");
+  RETURN_IF_ERROR(db.ExportText("words.txt", {"country"}));
+
+  db.Select(kListArea);
+  RETURN_IF_ERROR(WriteStructureTable(
+      ctx,
+      {{"word", "c", 50, 0}, {"varname", "c", 10, 0}, {"varnr", "n", 6, 0}}));
+  ctx.files.Erase("words.dbf");
+  RETURN_IF_ERROR(db.CreateFrom("words", "temp"));
+  RETURN_IF_ERROR(db.ImportText("words.txt"));
+  db.SetUniqueIndexing(false);
+  RETURN_IF_ERROR(db.Use("cs1"));
+
+  db.Select(kWordsArea);
+  RETURN_IF_ERROR(db.Use("words"));
+  ctx.files.Erase("words.ntx");
+  RETURN_IF_ERROR(db.CreateIndex("words", "word"));
+  tablestore::Field varnr, varname;
+  RETURN_IF_ERROR(db.FieldOf("varnr", &varnr));
+  RETURN_IF_ERROR(db.FieldOf("varname", &varname));
+  std::int64_t k = 0;
+  while (!db.Eof()) {
+    ++k;
+    RETURN_IF_ERROR(db.Replace(varnr, static_cast<double>(k)));
+    std::string label = "v";
+    label += text::Ltrim(text::Str(text::Whole(k)));
+    RETURN_IF_ERROR(db.Replace(varname, label));
+    RETURN_IF_ERROR(db.Skip());
+  }
+  return db.GoTop();
+}
+
+}  // namespace
+
+Status BuildVocabulary(Context& ctx) {
+  RETURN_IF_ERROR(BuildInstitutionList(ctx));
+  return BuildWords(ctx);
+}
 
 }  // namespace network

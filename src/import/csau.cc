@@ -1,0 +1,106 @@
+#include "import/csau.h"
+
+#include <string>
+
+#include "core/call_stack.h"
+#include "text/text.h"
+
+namespace import {
+namespace {
+
+// The short author key: the upper-cased name up to two characters after its
+// first ", " ("Smith, John" -> "SMITH, JO"); its first three characters when
+// it has no ", ".
+std::string ShortKey(std::string_view name) {
+  std::string key = text::Upper(name);
+  return std::string(text::Substr(key, 1, text::At(", ", key) + 3));
+}
+
+}  // namespace
+
+Status AuthorLinker::Prepare() {
+  tablestore::Workspace& db = ctx_.db;
+  db.Select(kCsauArea);
+  RETURN_IF_ERROR(db.FieldOf("nr", &csau_nr_));
+  RETURN_IF_ERROR(db.FieldOf("afnr", &csau_afnr_));
+  RETURN_IF_ERROR(db.FieldOf("csnr", &csau_csnr_));
+  db.Select(kFullNameArea);
+  RETURN_IF_ERROR(db.FieldOf("au", &af_au_));
+  RETURN_IF_ERROR(db.FieldOf("nr", &af_nr_));
+  RETURN_IF_ERROR(db.FieldOf("aunr", &af_aunr_));
+  db.Select(kAuthorArea);
+  RETURN_IF_ERROR(db.FieldOf("au", &au_au_));
+  RETURN_IF_ERROR(db.FieldOf("nr", &au_nr_));
+  RETURN_IF_ERROR(db.FieldOf("aunr", &au_aunr_));
+  db.Select(kAddressArea);
+  return Status();
+}
+
+Status AuthorLinker::AppendLink(std::string_view record_key, int address_number,
+                                double author_number) {
+  tablestore::Workspace& db = ctx_.db;
+  const int area = db.current_area();
+  db.Select(kCsauArea);
+  RETURN_IF_ERROR(db.Append());
+  RETURN_IF_ERROR(db.Replace(csau_csnr_, static_cast<double>(address_number)));
+  RETURN_IF_ERROR(db.Replace(csau_afnr_, author_number));
+  RETURN_IF_ERROR(db.Replace(csau_nr_, record_key));
+  db.Select(area);
+  return Status();
+}
+
+Status AuthorLinker::Link(std::string_view bracket_list,
+                          std::string_view record_key, int address_number) {
+  core::ScopedRoutine routine("CSAU");
+  tablestore::Workspace& db = ctx_.db;
+  // Step 1 reopens the link table; it is kept open instead (same rows).
+  routine.Step(1);
+  db.Select(kCsauArea);
+
+  routine.Step(2);
+  std::string names(text::Substr(bracket_list, 2));
+  names += ';';
+  const std::string_view key = text::Trim(record_key);
+
+  routine.Step(3);
+  std::string_view rest = names;
+  for (std::size_t end = rest.find(';'); end != std::string_view::npos;
+       end = rest.find(';')) {
+    const std::string_view name = text::Ltrim(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+    const std::string_view wanted = text::Trim(name);
+
+    db.Select(kFullNameArea);
+    bool found = false;
+    RETURN_IF_ERROR(db.Seek(name, &found));
+    if (found) {
+      // Equal names come first among those that begin with the name, in
+      // record order; a name that only begins longer names links nothing.
+      while (!db.Eof() && text::Trim(db.Text(af_au_)) == wanted) {
+        if (text::Trim(db.Text(af_nr_)) == key) {
+          RETURN_IF_ERROR(
+              AppendLink(record_key, address_number, db.Num(af_aunr_).value));
+        }
+        RETURN_IF_ERROR(db.Skip());
+      }
+      continue;
+    }
+
+    const std::string short_key = ShortKey(name);
+    db.Select(kAuthorArea);
+    RETURN_IF_ERROR(db.Seek(short_key));
+    // Only the row the search stopped on is examined, and its stored name
+    // must equal the upper-cased key: case counts here.
+    if (!db.Eof() && text::Trim(db.Text(au_au_)) == text::Trim(short_key) &&
+        text::Trim(db.Text(au_nr_)) == key) {
+      RETURN_IF_ERROR(
+          AppendLink(record_key, address_number, db.Num(au_aunr_).value));
+    }
+  }
+
+  routine.Step(4);
+  db.Select(kAddressArea);
+  return Status();
+}
+
+}  // namespace import

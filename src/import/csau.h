@@ -1,0 +1,58 @@
+// CSAU: links the authors named in an address line's bracket list
+// ("[Smith, John; Doe, Jane]") to their rows in the full-name table `af`,
+// or failing that in the author table `au`, by appending rows to `csau`.
+//
+// The address step opens the tables once and calls Link for every address
+// line that carries a "[": `af` in work area 8 with the index au8 ("au")
+// controlling, `au` in work area 9 with au9 ("upper(au)") controlling, and
+// `csau` in work area 3. The link table stays open between calls; the rows
+// appended are those a fresh open on every call would append.
+#ifndef AFFILNET_IMPORT_CSAU_H_
+#define AFFILNET_IMPORT_CSAU_H_
+
+#include <string_view>
+
+#include "core/status.h"
+#include "import/context.h"
+#include "tablestore/workspace.h"
+
+namespace import {
+
+using core::Status;
+
+inline constexpr int kCsauArea = 3;
+inline constexpr int kFullNameArea = 8;
+inline constexpr int kAuthorArea = 9;
+// The area the linker selects before it returns (the address table's).
+inline constexpr int kAddressArea = 5;
+
+class AuthorLinker {
+ public:
+  explicit AuthorLinker(Context& ctx) : ctx_(ctx) {}
+
+  // Resolves the fields of the three tables.
+  // REQUIRES: csau, af and au are open in their areas.
+  Status Prepare();
+
+  // CSAU with VCSAU = `bracket_list` (the "[" included, the "]" not), VNR =
+  // `record_key` and N = `address_number`. For each name of the list, in
+  // order: the rows of `af` of this record whose name equals it are linked;
+  // when no full name even begins with it, the one `au` row found by its
+  // upper-cased short form ("SMITH, JO") is linked when it is stored exactly
+  // so and belongs to this record. Leaves work area 5 selected.
+  Status Link(std::string_view bracket_list, std::string_view record_key,
+              int address_number);
+
+ private:
+  Status AppendLink(std::string_view record_key, int address_number,
+                    double author_number);
+
+  Context& ctx_;
+  tablestore::Field csau_nr_, csau_afnr_, csau_csnr_;
+  tablestore::Field af_au_, af_nr_, af_aunr_;
+  tablestore::Field au_au_, au_nr_, au_aunr_;
+};
+
+}  // namespace import
+
+#endif  // AFFILNET_IMPORT_CSAU_H_
