@@ -231,7 +231,7 @@ Status Workspace::Area::Pack(bool drop_all) {
   std::int64_t kept = 0;
   if (!drop_all) {
     if (memo_ != nullptr) {
-      RETURN_IF_ERROR(PackMemo(0));
+      RETURN_IF_ERROR(PackMemo(/*keep_values=*/true));
     }
     std::vector<std::uint8_t> record(table_->record_length());
     // Records move down only (kept <= i), so moving them in place through
@@ -243,32 +243,43 @@ Status Workspace::Area::Pack(bool drop_all) {
       if (kept != i) RETURN_IF_ERROR(table_->WriteRecord(kept, record.data()));
     }
   }
-  if (drop_all || memo_ == nullptr) {
-    if (memo_ != nullptr) RETURN_IF_ERROR(PackMemo(-1));
-  }
+  if (drop_all && memo_ != nullptr)
+    RETURN_IF_ERROR(PackMemo(/*keep_values=*/false));
   table_->SetRecordCount(kept);
   count_ = kept;
   RETURN_IF_ERROR(table_->WriteHeader());
-  for (Order& order : orders_) {
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    Order& order = orders_[i];
     IndexHeaderInfo info = order.file->info();
     std::string path = order.file->path();
-    Status closed = order.file->Close();
+    Status rebuilt = order.file->Close();
     order.file.reset();
-    RETURN_IF_ERROR(closed);
-    RETURN_IF_ERROR(BuildIndex(path, info, order.spec, &order.file));
+    if (rebuilt.ok()) {
+      rebuilt = BuildIndex(path, info, order.spec, &order.file);
+    }
+    if (!rebuilt.ok()) {
+      // The indexes not rebuilt would point at records that moved: they
+      // are closed and leave the area.
+      for (std::size_t j = i + 1; j < orders_.size(); ++j) {
+        (void)orders_[j].file->Close();
+      }
+      orders_.resize(i);
+      if (controlling_ >= static_cast<int>(i)) controlling_ = -1;
+      return rebuilt;
+    }
   }
   return GoTop();
 }
 
 // Rewrites the memo file with the values the kept records refer to, in
 // record order, each followed by one 0x1A, and stores the new block numbers
-// in those records. `mode` -1 drops every value (all records go). A bad
+// in those records. Without `keep_values` every value goes. A bad
 // reference is reported; passed over, the value is dropped.
-Status Workspace::Area::PackMemo(std::int64_t mode) {
+Status Workspace::Area::PackMemo(bool keep_values) {
   std::string scratch_path = memo_->path() + ".pack";
   std::unique_ptr<MemoFile> scratch;
   RETURN_IF_ERROR(MemoFile::Create(fs_, scratch_path, &scratch));
-  if (mode == 0) {
+  if (keep_values) {
     std::vector<std::uint8_t> record(table_->record_length());
     std::string value;
     for (std::int64_t i = 1; i <= count_; ++i) {
@@ -287,8 +298,14 @@ Status Workspace::Area::PackMemo(std::int64_t mode) {
         }
         std::uint32_t new_block = 0;
         if (block != 0) {
-          RETURN_IF_ERROR(memo_->Read(block, &value));
-          RETURN_IF_ERROR(scratch->AppendPacked(value, &new_block));
+          // A value that cannot be read is reported; passed over, the
+          // record keeps no value, so the pack can still finish.
+          core::Outcome read;
+          RETURN_IF_ERROR(core::RunReported(
+              report_, [&]() { return memo_->Read(block, &value); }, &read));
+          if (read == core::Outcome::kDone) {
+            RETURN_IF_ERROR(scratch->AppendPacked(value, &new_block));
+          }
         }
         dbf::EncodeMemoReference(new_block, ref);
         changed = true;

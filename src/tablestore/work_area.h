@@ -112,7 +112,7 @@ class Workspace::Area {
   Status BuildIndex(const std::string& path, const IndexHeaderInfo& info,
                     const KeySpec& spec, std::unique_ptr<IndexFile>* out);
   Status CloseIndexes();
-  Status PackMemo(std::int64_t kept);
+  Status PackMemo(bool keep_values);
 
   core::FileSystem& fs_;
   core::ErrorReport& report_;
