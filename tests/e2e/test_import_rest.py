@@ -104,10 +104,14 @@ def cited_references(lines):
 
 
 class ImportRestTest(unittest.TestCase):
+    # (export, bytes put in front of it)
     EXPORTS = [
-        "cishell_garfield_isi_crlf.txt",      # CR LF, references over lines
-        "bibliometrix_fixture_newformat.txt",  # newest format, DOIs, WC
-        "sci2_scientometrics_newformat.txt",   # byte-order mark, 6595 CR lines
+        ("cishell_garfield_isi_crlf.txt", b""),  # CR LF, references over lines
+        ("bibliometrix_fixture_newformat.txt", b""),  # newest format, DOIs
+        ("sci2_scientometrics_newformat.txt", b""),  # byte-order mark, 6595 CR
+        # A byte-order mark right before the first "PT" (no header lines):
+        # normalisation leaves one byte of it in front of "PT".
+        ("wostools_single_article_noheader.txt", b"\xef\xbb\xbf"),
     ]
 
     @classmethod
@@ -115,8 +119,8 @@ class ImportRestTest(unittest.TestCase):
         if not BIN or not os.path.exists(BIN):
             raise unittest.SkipTest("AFFILNET_BIN not set")
         cls.runs = {}
-        for name in cls.EXPORTS:
-            cls.runs[name] = cls.run_on(os.path.join(WOS, name))
+        for name, prefix in cls.EXPORTS:
+            cls.runs[name] = cls.run_on(os.path.join(WOS, name), prefix)
 
     @classmethod
     def tearDownClass(cls):
@@ -124,9 +128,11 @@ class ImportRestTest(unittest.TestCase):
             shutil.rmtree(work, ignore_errors=True)
 
     @staticmethod
-    def run_on(path):
+    def run_on(path, prefix):
         work = tempfile.mkdtemp(prefix="affilnet-import-rest-")
-        shutil.copyfile(path, os.path.join(work, "data.txt"))
+        with open(path, "rb") as src, \
+                open(os.path.join(work, "data.txt"), "wb") as dst:
+            dst.write(prefix + src.read())
         with open(os.devnull, "rb") as devnull:
             done = subprocess.run([BIN], cwd=work, stdin=devnull,
                                   stdout=subprocess.DEVNULL,
