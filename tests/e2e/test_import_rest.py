@@ -25,15 +25,15 @@ ABSENT = ["temp.txt", "sc.dbf"]
 
 def normalised_lines(raw):
     """The input as the import's tagged lines see it: read in blocks of 100
-    bytes, each block cleaned of byte-order-mark bytes, its line ends made
+    bytes, each block cleaned of byte-order marks, its line ends made
     CR LF, and a block without a line end cut off with "|||" and continued
     on a line led by three blanks."""
     out = []
     for start in range(0, len(raw) + 1, 100):
         block = raw[start:start + 100]
         chunk = block.ljust(100)
-        for byte in (0xFF, 0xFE, 0xED, 0xBB, 0xBF):
-            chunk = chunk.replace(bytes([byte]), b"")
+        for mark in (b"\xef\xbb\xbf", b"\xff", b"\xfe"):
+            chunk = chunk.replace(mark, b"")
         if len(chunk) == 100 and chunk.endswith(b"\r"):
             chunk = chunk[:99]
         if b"\r" in chunk and b"\r\n" not in chunk:
@@ -109,9 +109,8 @@ class ImportRestTest(unittest.TestCase):
         ("cishell_garfield_isi_crlf.txt", b""),  # CR LF, references over lines
         ("bibliometrix_fixture_newformat.txt", b""),  # newest format, DOIs
         ("sci2_scientometrics_newformat.txt", b""),  # byte-order mark, 6595 CR
-        # A byte-order mark right before the first "PT" (no header lines):
-        # normalisation leaves one byte of it in front of "PT".
-        ("wostools_single_article_noheader.txt", b"\xef\xbb\xbf"),
+        # A stray byte right before the first "PT" (no header lines).
+        ("wostools_single_article_noheader.txt", b"\xef"),
     ]
 
     @classmethod
