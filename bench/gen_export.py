@@ -109,8 +109,9 @@ def record(rng, number):
             rng.choice(SURNAMES), rng.choice("ABCDEFGH"), year,
             rng.choice(JOURNALS), rng.randint(1, 300), rng.randint(1, 9999))
         if rng.random() < 0.6:
-            ref += ", DOI 10.%d/%s.%d" % (rng.randint(1000, 9999),
-                                          rng.choice(WORDS), rng.randint(1, 10**6))
+            ref += ", DOI 10.%d/%s.%d" % (
+                rng.randint(1000, 9999), rng.choice(WORDS),
+                rng.randint(1, 10**6))
         refs.append(ref)
     out.append("CR " + refs[0])
     out += ["   " + r for r in refs[1:]]
@@ -132,8 +133,8 @@ def record(rng, number):
     out.append("PG %d" % rng.randint(1, 40))
     out += wrapped("WC ", rng.sample(CATEGORIES, rng.randint(1, 3)))
     out.append("SC " + rng.choice(CATEGORIES))
-    out.append("GA %s" % "".join(rng.choice("ABCDEFGHJKLMNPQRSTUVWXYZ0123456789")
-                                 for _ in range(5)))
+    out.append("GA " + "".join(rng.choice("ABCDEFGHJKLMNPQRSTUVWXYZ0123456789")
+                               for _ in range(5)))
     out.append("UT WOS:%015d" % number)
     out.append("ER")
     out.append("")

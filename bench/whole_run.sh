@@ -4,7 +4,7 @@
 # directory and reports, per size: wall time, peak memory, the bytes the run
 # wrote, and the ratio of the run's time to the I/O floor, which is the time
 # that writing the same number of bytes sequentially takes on the same disk,
-# measured right after the run.
+# measured right after the run (best of three).
 #
 # Usage: bench/whole_run.sh [SIZE_MB ...]      (default: 25 50 100)
 # Environment: AFFILNET_BIN (default build/release/affilnet),
@@ -48,12 +48,21 @@ for mb in "${sizes[@]}"; do
   written=$(find "$dir" -type f ! -name data.txt -printf '%s\n' |
               awk '{s += $1} END {print s + 0}')
   blocks=$(( (written + 1048575) / 1048576 ))
+  # The floor is the best of three sequential writes of that many bytes
+  # (page cache included, as for the run, which does not sync either).
   sync
-  start=$(now)
-  dd if=/dev/zero of="$dir/floor.bin" bs=1M count=$blocks status=none
-  end=$(now)
-  rm -f "$dir/floor.bin"
-  floor=$(echo "$end - $start" | bc -l)
+  floor=
+  for _ in 1 2 3; do
+    start=$(now)
+    dd if=/dev/zero of="$dir/floor.bin" bs=1M count=$blocks status=none
+    end=$(now)
+    rm -f "$dir/floor.bin"
+    sync
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$floor" ] || [ "$(echo "$t < $floor" | bc -l)" -eq 1 ]; then
+      floor=$t
+    fi
+  done
   printf '%-8s %9s %10.2f %10.1f %12.1f %10.3f %8.1f\n' "$mb" "$records" \
     "$wall" "$(echo "$peak_kb / 1024" | bc -l)" \
     "$(echo "$written / 1048576" | bc -l)" "$floor" \

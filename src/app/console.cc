@@ -11,8 +11,8 @@ constexpr int kInsCol = 60;
 
 char ReadAnswerField(Console& console, char answer) {
   Screen& screen = console.screen();
-  const int row = console.Row();
-  const int col = console.Col();
+  int row = console.Row();
+  int col = console.Col();
   char preset = answer;
   char buffer = preset;
   bool changed = false;

@@ -18,7 +18,13 @@ class Console final : public text::ConsoleSink {
   Console(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys) {}
 
   Screen& screen() { return screen_; }
-  Key ReadKey() { return keys_.ReadKey(); }
+  Key ReadKey() {
+    Key key = keys_.ReadKey();
+    if (key.code == KeyCode::kEndOfInput) input_ended_ = true;
+    return key;
+  }
+  // True once a read met the end of input: no key will ever come again.
+  bool input_ended() const { return input_ended_; }
 
   // SCROLL then SETPOS(0, 0).
   void Clear() { screen_.Clear(); }
@@ -33,6 +39,9 @@ class Console final : public text::ConsoleSink {
   void WriteConsole(std::string_view bytes) override {
     screen_.WriteConsole(bytes);
   }
+  // Shows the screen now; called before steps that run long without
+  // writing on it (drawing is otherwise held back during heavy output).
+  void Flush() { screen_.Flush(); }
 
   // Run-wide insert mode of the answer fields, toggled by Ins.
   bool insert_mode() const { return insert_mode_; }
@@ -42,6 +51,7 @@ class Console final : public text::ConsoleSink {
   Screen& screen_;
   KeySource& keys_;
   bool insert_mode_ = false;
+  bool input_ended_ = false;
 };
 
 // Reads a one-character answer field at the cursor, preset to `answer`, and

@@ -35,6 +35,7 @@ std::vector<std::string> BoxLines(const core::Error& error) {
 }
 
 core::Answer ErrorBox::Ask(const core::Error& error) {
+  if (quitting_) return core::Answer::kQuit;
   std::vector<Button> buttons = {{"Quit", core::Answer::kQuit}};
   if (error.can_retry) buttons.push_back({"Retry", core::Answer::kRetry});
   if (error.can_default) buttons.push_back({"Default", core::Answer::kDefault});
@@ -45,11 +46,12 @@ core::Answer ErrorBox::Ask(const core::Error& error) {
   for (int r = 0; r < Screen::kRows; ++r) {
     for (int c = 0; c < Screen::kCols; ++c) saved[r][c] = screen.at(r, c);
   }
-  const int saved_row = screen.row();
-  const int saved_col = screen.col();
+  int saved_row = screen.row();
+  int saved_col = screen.col();
 
   std::size_t highlight = 0;
   bool show = true;
+  if (terminal_ != nullptr) terminal_->SetMouse(true);
   core::Answer answer = core::Answer::kQuit;
   for (bool chosen = false; !chosen;) {
     if (show) {
@@ -83,6 +85,15 @@ core::Answer ErrorBox::Ask(const core::Error& error) {
       case KeyCode::kEsc:
         show = true;  // nothing chosen: the box again
         break;
+      case KeyCode::kMouseClick:
+        for (std::size_t i = 0; i < button_cols_.size(); ++i) {
+          if (key.row == button_row_ && key.col >= button_cols_[i].first &&
+              key.col < button_cols_[i].second) {
+            answer = buttons[i].answer;
+            chosen = true;
+          }
+        }
+        break;
       case KeyCode::kChar: {
         if (key.ch == ' ') {
           answer = buttons[highlight].answer;
@@ -103,6 +114,7 @@ core::Answer ErrorBox::Ask(const core::Error& error) {
     }
   }
 
+  if (terminal_ != nullptr) terminal_->SetMouse(false);
   for (int r = 0; r < Screen::kRows; ++r) {
     for (int c = 0; c < Screen::kCols; ++c) {
       const Cell& cell = saved[r][c];
@@ -124,11 +136,11 @@ void ErrorBox::Draw(const std::vector<std::string>& lines,
   for (const std::string& line : lines) {
     text_width = std::max(text_width, line.size());
   }
-  const int width = static_cast<int>(text_width) + 2 * kMargin;
+  int width = static_cast<int>(text_width) + 2 * kMargin;
   // Rows: blank, the text lines, blank, the buttons, blank.
-  const int height = static_cast<int>(lines.size()) + 4;
-  const int top = (Screen::kRows - height) / 2;
-  const int left = (Screen::kCols - width) / 2;
+  int height = static_cast<int>(lines.size()) + 4;
+  int top = (Screen::kRows - height) / 2;
+  int left = (Screen::kCols - width) / 2;
 
   Screen& screen = console_.screen();
   for (int r = 0; r < height; ++r) {
@@ -144,15 +156,18 @@ void ErrorBox::Draw(const std::vector<std::string>& lines,
                  static_cast<unsigned char>(line[c]), Colour::kBox);
     }
   }
-  const int button_row = top + height - 2;
+  int button_row = top + height - 2;
   int col = left + (width - static_cast<int>(buttons_width)) / 2;
   int highlight_col = col;
+  button_row_ = button_row;
+  button_cols_.clear();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     std::string label = " ";
     label += buttons[i].label;
     label += ' ';
     Colour colour = i == highlight ? Colour::kBoxHighlight : Colour::kBox;
     if (i == highlight) highlight_col = col + 1;
+    button_cols_.emplace_back(col, col + static_cast<int>(label.size()));
     for (char c : label) {
       screen.Put(button_row, col++, static_cast<unsigned char>(c), colour);
     }

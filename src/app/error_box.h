@@ -7,6 +7,7 @@
 #define AFFILNET_APP_ERROR_BOX_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/console.h"
@@ -23,9 +24,14 @@ class ErrorBox final : public core::ErrorReport {
 
   // Left and Shift+Tab move the highlight back, Right and Tab forward (both
   // wrap); Enter or Space choose the highlighted button, its first letter
-  // (either case) chooses a button at once; Esc shows the box again. The
+  // (either case) or a click on it chooses a button at once; Esc shows the
+  // box again. The
   // screen under the box is restored before the answer returns.
   core::Answer Ask(const core::Error& error) override;
+
+  // After the user has quit, files are closed without asking again: every
+  // further error is answered with Quit and not shown.
+  void QuitWithoutAsking() { quitting_ = true; }
 
  private:
   struct Button {
@@ -40,6 +46,11 @@ class ErrorBox final : public core::ErrorReport {
 
   Console& console_;
   Terminal* terminal_;
+  // Where the buttons are drawn, for mouse clicks: their row, and for each
+  // button its first column and the column after it.
+  int button_row_ = -1;
+  std::vector<std::pair<int, int>> button_cols_;
+  bool quitting_ = false;
 };
 
 // The text lines of the box for `error`: the message, cut into lines that

@@ -151,14 +151,17 @@ Decode DecodeTerminalKey(std::string_view input, bool more_may_follow, Key* key,
     *key = CodeKey(input[3] == 'A' ? KeyCode::kF1 : KeyCode::kOther);
     return Decode::kKey;
   }
-  int params[2] = {0, 0};
+  // SGR mouse report: ESC [ < button ; column ; row, then M (press) or m
+  // (release); columns and rows count from 1.
+  bool mouse = input.size() >= 3 && input[2] == '<';
+  int params[3] = {0, 0, 0};
   int count = 0;
-  std::size_t i = 2;
+  std::size_t i = mouse ? 3 : 2;
   for (; i < input.size(); ++i) {
     char c = input[i];
     if (c >= '0' && c <= '9') {
       if (count == 0) count = 1;
-      if (count <= 2 && params[count - 1] < 10000) {
+      if (count <= 3 && params[count - 1] < 10000) {
         params[count - 1] = params[count - 1] * 10 + (c - '0');
       }
     } else if (c == ';') {
@@ -175,6 +178,12 @@ Decode DecodeTerminalKey(std::string_view input, bool more_may_follow, Key* key,
   }
   char final_byte = input[i];
   *consumed = i + 1;
+  if (mouse) {
+    bool left_press = final_byte == 'M' && count == 3 && params[0] == 0;
+    *key = left_press ? ClickKey(params[2] - 1, params[1] - 1)
+                      : CodeKey(KeyCode::kOther);
+    return Decode::kKey;
+  }
   int modifier = count >= 2 ? params[1] : 1;
   if (final_byte == '~') {
     *key = CsiTilde(params[0], modifier);

@@ -39,16 +39,22 @@ enum class KeyCode {
   kCtrlRight,
   kOther,       // any key the dialogue does not use
   kEndOfInput,  // the input has ended (no terminal, or it hung up)
+  kMouseClick,  // left button pressed at Key::row, Key::col (0-based)
 };
 
 struct Key {
   KeyCode code = KeyCode::kOther;
   unsigned char ch = 0;  // for kChar
+  int row = 0;           // for kMouseClick
+  int col = 0;
   bool operator==(const Key&) const = default;
 };
 
 inline Key CharKey(unsigned char ch) { return Key{KeyCode::kChar, ch}; }
 inline Key CodeKey(KeyCode code) { return Key{code, 0}; }
+inline Key ClickKey(int row, int col) {
+  return Key{KeyCode::kMouseClick, 0, row, col};
+}
 
 // Where keys come from: the terminal in a run, a script in tests.
 class KeySource {
@@ -62,7 +68,8 @@ enum class Decode {
   kNeedMore,  // `input` is the start of a sequence; wait for more bytes
 };
 
-// Decodes the first key of `input` (not empty) as a terminal sends it. With
+// Decodes the first key of `input` (not empty) as a terminal sends it,
+// mouse reports in the SGR form ("ESC [ < 0 ; col ; row M") included. With
 // `more_may_follow` false an incomplete sequence is taken as it stands: a
 // lone ESC is Esc, other unfinished sequences are kOther.
 Decode DecodeTerminalKey(std::string_view input, bool more_may_follow, Key* key,

@@ -46,6 +46,8 @@ constexpr int kNetworkProcessingRow = 10;
 constexpr int kNetworkProcessingCol = 1;
 constexpr std::string_view kNetworkProcessing = "Processing ...";
 
+// Lines longer than a source line are written in two joined halves.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::string_view kImportIntroduction[] = {
     "",
     "The data are from ISI's Web-of-Science in the format \"Plain text\".",
@@ -66,6 +68,7 @@ constexpr std::string_view kImportIntroduction[] = {
     "stops.",
     "",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 constexpr std::string_view kAnyKey = "Any key >";
 constexpr std::string_view kNoInputRetry = " There is no file data.txt";
 constexpr int kRetryRow = 11;
@@ -168,6 +171,11 @@ Status Isi(Console& console, import::Context& ctx) {
       console.SetPos(console.Row(), console.Col() + 1);
       retry = ReadAnswerField(console, retry);
       if (IsNo(retry)) return ClearAll(ctx);
+      // Without keys the question would be asked for ever: leave the
+      // import as a "no" does.
+      if (console.input_ended() && !ctx.files.Exists(std::string(kInput))) {
+        return ClearAll(ctx);
+      }
     } while (!ctx.files.Exists(std::string(kInput)));
   }
 
@@ -175,6 +183,7 @@ Status Isi(Console& console, import::Context& ctx) {
     routine.Step(step.line);
     Show(console, ctx, step.screen);
     if (step.run == nullptr) continue;
+    console.Flush();
     RETURN_IF_ERROR(step.run(ctx));
     if (step.clear_all_after) RETURN_IF_ERROR(ClearAll(ctx));
   }
@@ -213,11 +222,13 @@ Status Main(Console& console, import::Context& ctx) {
   routine.Step(8);
   console.Clear();
   RETURN_IF_ERROR(WriteLines(ctx, kNetworkIntro));
+  console.Flush();
   RETURN_IF_ERROR(network::BuildVocabulary(ctx));
   RETURN_IF_ERROR(network::AccumulateEdges(ctx));
   console.Clear();
   console.WriteAt(kNetworkProcessingRow, kNetworkProcessingCol,
                   kNetworkProcessing);
+  console.Flush();
   RETURN_IF_ERROR(ctx.db.CloseAll());
   RETURN_IF_ERROR(network::WriteNetworkFiles(ctx));
 

@@ -42,8 +42,12 @@ int Run() {
     core::ByteFiles files(*fs, box);
     import::Context ctx{*fs, box, db, out, files};
     status = Main(console, ctx);
+    // Any alternate or printer file still open is closed now, so that a
+    // write that fails at the very end is still reported.
+    if (status.ok()) status = out.CloseAll();
     if (!status.ok()) {
       // Every table and text file is closed complete before the report.
+      box.QuitWithoutAsking();
       db.CloseAllAfterQuit();
       (void)out.CloseAll();
     }

@@ -36,6 +36,8 @@ class ScreenListener {
   virtual void Wrote(int /*row*/, int /*col*/, std::string_view /*text*/) {}
   // Console text (line output), as written.
   virtual void ConsoleWrote(std::string_view /*bytes*/) {}
+  // Show everything now: a long step without screen output follows.
+  virtual void Flush() {}
 };
 
 class Screen {
@@ -67,6 +69,12 @@ class Screen {
   // Sets one cell without moving the cursor and without telling the
   // listener's text hooks (for fields and boxes that are redrawn).
   void Put(int row, int col, unsigned char ch, Colour colour);
+
+  // Makes the listener show the screen as it is now, before a long step
+  // that writes nothing on it.
+  void Flush() {
+    if (listener_ != nullptr) listener_->Flush();
+  }
 
   const Cell& at(int row, int col) const { return cells_[row][col]; }
   // The bytes of a row, all kCols of them.

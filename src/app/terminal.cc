@@ -15,12 +15,18 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kResetColour = "\x1b[0m";
 constexpr std::string_view kClearTerminal = "\x1b[0m\x1b[H\x1b[2J";
+// Button presses reported in the SGR form.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 // During heavy output (the echo of the network files) the terminal is
 // drawn at most this often; every key read and the end draw at once.
 constexpr auto kPaintInterval = std::chrono::milliseconds(40);
 // How long a lone ESC waits for the rest of an escape sequence.
 constexpr int kEscTimeoutMs = 50;
 constexpr std::size_t kPlainFlushSize = 4096;
+// Up to this many unchanged cells between two changed ones on a row are
+// sent again instead of moving the cursor past them.
+constexpr int kMaxSkipRedraw = 6;
 
 std::string_view Sgr(Colour colour) {
   switch (colour) {
@@ -77,7 +83,8 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void RestoreOnSignal(int signal_number) {
   if (g_raw_active) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-    static constexpr char kBack[] = "\x1b[0m\x1b[?25h\r\n";
+    static constexpr char kBack[] =
+        "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\r\n";
     (void)!::write(STDOUT_FILENO, kBack, sizeof kBack - 1);
     g_raw_active = 0;
   }
@@ -117,6 +124,7 @@ class TtyTerminal final : public Terminal {
     auto now = std::chrono::steady_clock::now();
     if (now - last_paint_ >= kPaintInterval) Paint();
   }
+  void Flush() override { Paint(); }
 
   Key ReadKey() override {
     Paint();
@@ -136,9 +144,15 @@ class TtyTerminal final : public Terminal {
 
   void Note(std::string_view) override {}
   bool plain() const override { return false; }
+  void SetMouse(bool on) override {
+    if (on == mouse_) return;
+    mouse_ = on;
+    WriteAll(STDOUT_FILENO, on ? kMouseOn : kMouseOff);
+  }
 
   void Restore() override {
     if (!g_raw_active) return;
+    SetMouse(false);
     Paint();
     std::string out(kResetColour);
     out += kShowCursor;
@@ -180,6 +194,7 @@ class TtyTerminal final : public Terminal {
   AnsiPainter painter_;
   std::string pending_;
   std::chrono::steady_clock::time_point last_paint_;
+  bool mouse_ = false;
 };
 
 class PlainTerminal final : public Terminal {
@@ -188,6 +203,7 @@ class PlainTerminal final : public Terminal {
   ~PlainTerminal() override { Restore(); }
 
   void Changed() override {}
+  void Flush() override { FlushOutput(); }
   void Cleared() override { Send(text_.Cleared()); }
   void Wrote(int row, int col, std::string_view text) override {
     Send(text_.Wrote(row, col, text));
@@ -197,7 +213,7 @@ class PlainTerminal final : public Terminal {
   }
 
   Key ReadKey() override {
-    Flush();
+    FlushOutput();
     for (;;) {
       if (next_ == end_) {
         ssize_t n = ::read(STDIN_FILENO, input_, sizeof input_);
@@ -219,15 +235,15 @@ class PlainTerminal final : public Terminal {
   bool plain() const override { return true; }
   void Restore() override {
     Send(text_.Cleared());  // end the last line
-    Flush();
+    FlushOutput();
   }
 
  private:
   void Send(const std::string& bytes) {
     out_ += bytes;
-    if (out_.size() >= kPlainFlushSize) Flush();
+    if (out_.size() >= kPlainFlushSize) FlushOutput();
   }
-  void Flush() {
+  void FlushOutput() {
     WriteAll(STDOUT_FILENO, out_);
     out_.clear();
   }
@@ -270,7 +286,20 @@ std::string AnsiPainter::Paint(const Screen& screen) {
       const Cell& cell = screen.at(row, col);
       if (cell == shown_[row][col]) continue;
       if (out.empty()) out += kHideCursor;
-      if (row != at_row || col != at_col) AppendMove(row, col, &out);
+      if (row == at_row && col > at_col && col - at_col <= kMaxSkipRedraw) {
+        // A short run of unchanged cells costs less to send again than a
+        // cursor move.
+        for (int c = at_col; c < col; ++c) {
+          const Cell& same = screen.at(row, c);
+          if (same.colour != colour) {
+            out += Sgr(same.colour);
+            colour = same.colour;
+          }
+          AppendGlyph(same.ch, &out);
+        }
+      } else if (row != at_row || col != at_col) {
+        AppendMove(row, col, &out);
+      }
       if (!colour_known || cell.colour != colour) {
         out += Sgr(cell.colour);
         colour = cell.colour;

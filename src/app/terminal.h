@@ -30,6 +30,9 @@ class Terminal : public ScreenListener, public KeySource {
   // terminal draws the box into the screen instead and ignores it.
   virtual void Note(std::string_view text) = 0;
   virtual bool plain() const = 0;
+  // Mouse clicks reported as keys (a terminal only), while the error box
+  // is shown; off again on every exit.
+  virtual void SetMouse(bool /*on*/) {}
   // Draws what is pending and gives the terminal back as it was found.
   // The screen keeps what it shows. Safe to call more than once.
   virtual void Restore() = 0;

@@ -10,7 +10,7 @@ namespace {
 // Sequential reads come from a read-ahead buffer and writes collect in a
 // write buffer, so that reading a file 100 bytes at a time costs one system
 // call per 64 KiB.
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 Error WriteError(const std::string& name, int os_code) {
   Error error;
@@ -34,8 +34,17 @@ struct ByteFiles::Handle {
   // Bytes written but not yet on disk, to go at write_start.
   std::uint64_t write_start = 0;
   std::vector<std::uint8_t> pending;
+  // A write that failed where it could not be reported (before a read); the
+  // next write or the close reports it.
+  int deferred_error = 0;
 
   int Flush() {
+    if (deferred_error != 0) {
+      int error = deferred_error;
+      deferred_error = 0;
+      pending.clear();
+      return error;
+    }
     if (pending.empty()) return 0;
     int error = file->WriteAt(write_start, pending);
     pending.clear();
@@ -95,9 +104,8 @@ std::size_t ByteFiles::Read(int handle, std::span<std::uint8_t> out) {
   Handle* h = Find(handle);
   if (h == nullptr || out.empty()) return 0;
   if (!h->pending.empty()) {
-    // A failed flush keeps nothing to read back; the write error itself
-    // shows when the file is written again or closed.
-    if (h->Flush() != 0) return 0;
+    h->deferred_error = h->Flush();
+    if (h->deferred_error != 0) return 0;
   }
   std::size_t done = 0;
   while (done < out.size()) {
@@ -131,8 +139,9 @@ Status ByteFiles::Write(int handle, std::string_view data) {
     if (error != 0) return Report(report_, WriteError(h->name, error));
     return Status();
   }
-  if (!h->pending.empty() &&
-      h->write_start + h->pending.size() != h->position) {
+  if (h->deferred_error != 0 ||
+      (!h->pending.empty() &&
+       h->write_start + h->pending.size() != h->position)) {
     if (int error = h->Flush()) {
       return Report(report_, WriteError(h->name, error));
     }

@@ -136,7 +136,7 @@ Status AuthorPass::Run() {
   // Main loop, work area 1 current. A field or list returns on the line
   // after its last continuation line, which is examined from the start.
   while (!db_.Eof()) {
-    const TagUse use = Classify(db_.Text(f_.fieldn));
+    TagUse use = Classify(db_.Text(f_.fieldn));
     switch (use.kind) {
       case Kind::kRecordStart:
         db_.Select(2);
@@ -168,7 +168,7 @@ Status AuthorPass::TextField(const TagUse& use) {
   RETURN_IF_ERROR(WriteFirst(use));
   RETURN_IF_ERROR(db_.Skip());
   while (OnContinuation() && !db_.Eof()) {
-    const std::string_view line = db_.Text(f_.data);
+    std::string_view line = db_.Text(f_.data);
     TrimInPlace(value_);
     if (use.kind == Kind::kTitle && value_.ends_with(kSplitMarker)) {
       // A title cut by the input normalisation: the marker goes and the
@@ -221,7 +221,7 @@ Status AuthorPass::WriteJoined(const TagUse& use) {
 }
 
 Status AuthorPass::List(int which) {
-  const int area = kListArea[which];
+  int area = kListArea[which];
   const tablestore::Field& nr = f_.list_nr[which];
   const tablestore::Field& au = f_.list_au[which];
   const tablestore::Field& aunr = f_.list_aunr[which];

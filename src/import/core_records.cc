@@ -67,7 +67,7 @@ struct CoreFields {
 };
 
 Status ResolveCoreFields(tablestore::Workspace& db, CoreFields* f) {
-  const std::pair<const char*, tablestore::Field*> names[] = {
+  std::pair<const char*, tablestore::Field*> names[] = {
       {"la", &f->la}, {"dt", &f->dt}, {"py", &f->py},     {"sn", &f->sn},
       {"pu", &f->pu}, {"tc", &f->tc}, {"bp", &f->bp},     {"ep", &f->ep},
       {"pg", &f->pg}, {"j9", &f->j9}, {"pd", &f->pd},     {"vl", &f->vl},
@@ -149,7 +149,7 @@ Status AssembleCoreRecords(Context& ctx) {
   while (!db.Eof()) {
     for (std::string& value : values) value.assign(1, ' ');
     while (!text::PrefixEqual(db.Text(fieldn), "PT ") && !db.Eof()) {
-      const std::size_t slot = SlotOf(db.Text(fieldn));
+      std::size_t slot = SlotOf(db.Text(fieldn));
       if (slot != kSlotCount) {
         values[slot].assign(db.Text(data));
         if (slot == kRp) values[slot] = text::Strtran(values[slot], "|||", "");

@@ -1,5 +1,7 @@
 #include "import/csau.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "core/call_stack.h"
@@ -16,6 +18,13 @@ std::string ShortKey(std::string_view name) {
   return std::string(text::Substr(key, 1, text::At(", ", key) + 3));
 }
 
+std::uint64_t RowHash(std::string_view key, std::string_view name) {
+  std::string both(key);
+  both += '\0';
+  both += name;
+  return std::hash<std::string_view>()(both);
+}
+
 }  // namespace
 
 Status AuthorLinker::Prepare() {
@@ -28,6 +37,16 @@ Status AuthorLinker::Prepare() {
   RETURN_IF_ERROR(db.FieldOf("au", &af_au_));
   RETURN_IF_ERROR(db.FieldOf("nr", &af_nr_));
   RETURN_IF_ERROR(db.FieldOf("aunr", &af_aunr_));
+  full_name_rows_.clear();
+  const std::int64_t count = db.RecCount();
+  full_name_rows_.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t record = 1; record <= count; ++record) {
+    RETURN_IF_ERROR(db.GoTo(record));
+    full_name_rows_.emplace_back(
+        RowHash(text::Trim(db.Text(af_nr_)), text::Trim(db.Text(af_au_))),
+        record);
+  }
+  std::sort(full_name_rows_.begin(), full_name_rows_.end());
   db.Select(kAuthorArea);
   RETURN_IF_ERROR(db.FieldOf("au", &au_au_));
   RETURN_IF_ERROR(db.FieldOf("nr", &au_nr_));
@@ -46,6 +65,24 @@ Status AuthorLinker::AppendLink(std::string_view record_key, int address_number,
   RETURN_IF_ERROR(db.Replace(csau_afnr_, author_number));
   RETURN_IF_ERROR(db.Replace(csau_nr_, record_key));
   db.Select(area);
+  return Status();
+}
+
+Status AuthorLinker::LinkFullNames(std::string_view name, std::string_view key,
+                                   std::string_view record_key,
+                                   int address_number) {
+  tablestore::Workspace& db = ctx_.db;
+  const std::uint64_t hash = RowHash(key, name);
+  auto row = std::lower_bound(full_name_rows_.begin(), full_name_rows_.end(),
+                              std::make_pair(hash, std::int64_t{0}));
+  for (; row != full_name_rows_.end() && row->first == hash; ++row) {
+    RETURN_IF_ERROR(db.GoTo(row->second));
+    if (text::Trim(db.Text(af_au_)) == name &&
+        text::Trim(db.Text(af_nr_)) == key) {
+      RETURN_IF_ERROR(
+          AppendLink(record_key, address_number, db.Num(af_aunr_).value));
+    }
+  }
   return Status();
 }
 
@@ -74,14 +111,10 @@ Status AuthorLinker::Link(std::string_view bracket_list,
     bool found = false;
     RETURN_IF_ERROR(db.Seek(name, &found));
     if (found) {
-      // Equal names come first among those that begin with the name, in
-      // record order; a name that only begins longer names links nothing.
-      while (!db.Eof() && text::Trim(db.Text(af_au_)) == wanted) {
-        if (text::Trim(db.Text(af_nr_)) == key) {
-          RETURN_IF_ERROR(
-              AppendLink(record_key, address_number, db.Num(af_aunr_).value));
-        }
-        RETURN_IF_ERROR(db.Skip());
+      // Rows equal to the name come first among those that begin with it,
+      // in record order; a name that only begins longer names links nothing.
+      if (text::Trim(db.Text(af_au_)) == wanted) {
+        RETURN_IF_ERROR(LinkFullNames(wanted, key, record_key, address_number));
       }
       continue;
     }

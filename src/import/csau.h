@@ -7,10 +7,22 @@
 // controlling, `au` in work area 9 with au9 ("upper(au)") controlling, and
 // `csau` in work area 3. The link table stays open between calls; the rows
 // appended are those a fresh open on every call would append.
+//
+// A name found in `af` is linked to every row of this record whose full
+// name equals it, in index order. Walking all equal names in index order
+// costs a random record read per row of every record that shares the name
+// (quadratic in how often a name recurs: 88% of a run on a generated 25 MB
+// export); the rows of one record and one name are found instead through a
+// sorted list of (hash of record key and name, record number), made in one
+// sequential pass over `af`, and each candidate is checked against the row
+// itself. The links are the same rows in the same order.
 #ifndef AFFILNET_IMPORT_CSAU_H_
 #define AFFILNET_IMPORT_CSAU_H_
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/status.h"
 #include "import/context.h"
@@ -30,7 +42,7 @@ class AuthorLinker {
  public:
   explicit AuthorLinker(Context& ctx) : ctx_(ctx) {}
 
-  // Resolves the fields of the three tables.
+  // Resolves the fields of the three tables and lists the rows of `af`.
   // REQUIRES: csau, af and au are open in their areas.
   Status Prepare();
 
@@ -46,11 +58,17 @@ class AuthorLinker {
  private:
   Status AppendLink(std::string_view record_key, int address_number,
                     double author_number);
+  // Links the rows of `af` whose trimmed record key and name are `key` and
+  // `name`, in record order.
+  Status LinkFullNames(std::string_view name, std::string_view key,
+                       std::string_view record_key, int address_number);
 
   Context& ctx_;
   tablestore::Field csau_nr_, csau_afnr_, csau_csnr_;
   tablestore::Field af_au_, af_nr_, af_aunr_;
   tablestore::Field au_au_, au_nr_, au_aunr_;
+  // (RowHash of the row's trimmed nr and au, record number), sorted.
+  std::vector<std::pair<std::uint64_t, std::int64_t>> full_name_rows_;
 };
 
 }  // namespace import

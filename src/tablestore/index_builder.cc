@@ -151,11 +151,11 @@ class NtxBuilder final : public IndexBuilder {
         info_(info),
         options_(options),
         sorter_(fs, path_ + kRunSuffix, info.key_length,
-                options.sort_memory_bytes) {}
+                options.sort_memory_bytes, options.sort_merge_width) {}
 
   Status Add(std::string_view key, std::uint32_t record) override {
     if (key.size() != static_cast<std::size_t>(info_.key_length)) {
-      return ntx::KeyWidthError(path_);
+      return ntx::KeyWidthError();
     }
     return sorter_.Add(reinterpret_cast<const std::uint8_t*>(key.data()),
                        record);
@@ -176,6 +176,8 @@ class NtxBuilder final : public IndexBuilder {
     TreeWriter tree(*file_, path_, {header.key_length, header.max_keys},
                     *source);
     RETURN_IF_ERROR(tree.Write(count, &header.root));
+    source.reset();
+    sorter_.Clear();
     std::uint8_t buffer[kPageSize];
     ntx::EncodeHeader(header, std::span(buffer));
     if (int error = file_->WriteAt(0, buffer)) {
@@ -198,9 +200,13 @@ Status StartIndexBuild(core::FileSystem& fs, const std::string& path,
                        const IndexHeaderInfo& info,
                        const IndexBuildOptions& options,
                        std::unique_ptr<IndexBuilder>* out) {
+  // A key shape the header cannot describe is refused before the file is
+  // touched; decimals belong inside a numeric key's width.
   if (info.key_length < 1 ||
-      static_cast<std::size_t>(info.key_length) > ntx::kMaxKeyLength) {
-    return ntx::KeyWidthError(path);
+      static_cast<std::size_t>(info.key_length) > ntx::kMaxKeyLength ||
+      info.key_decimals < 0 ||
+      (info.key_decimals != 0 && info.key_decimals >= info.key_length)) {
+    return ntx::KeyWidthError();
   }
   std::unique_ptr<core::File> file;
   if (int error = fs.Create(path, &file)) {

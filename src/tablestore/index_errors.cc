@@ -42,9 +42,8 @@ core::Status Corrupt(const std::string& file_name, int os_code,
               where);
 }
 
-core::Status KeyWidthError(const std::string& file_name,
-                           std::source_location where) {
-  return Make(kDataWidthCode, "Data width error", file_name, 0, false, where);
+core::Status KeyWidthError(std::source_location where) {
+  return Make(kDataWidthCode, "Data width error", "", 0, false, where);
 }
 
 }  // namespace tablestore::ntx

@@ -1,5 +1,6 @@
-// The errors of the index files, made where the fault is found. Every one
-// names the file; retry and default are allowed for create and open only.
+// The errors of the index files, made where the fault is found. All but the
+// data width error name the file; retry and default are allowed for create
+// and open only.
 #ifndef AFFILNET_TABLESTORE_INDEX_ERRORS_H_
 #define AFFILNET_TABLESTORE_INDEX_ERRORS_H_
 
@@ -33,9 +34,10 @@ core::Status WriteError(
 core::Status Corrupt(
     const std::string& file_name, int os_code = 0,
     std::source_location where = std::source_location::current());
-// DBFNTX/1026 "Data width error": a key of the wrong length was handed in.
+// DBFNTX/1026 "Data width error", without a file name, as the work area
+// reports a key expression of length 0: a key shape the header cannot hold,
+// or a key of the wrong length handed in.
 core::Status KeyWidthError(
-    const std::string& file_name,
     std::source_location where = std::source_location::current());
 
 }  // namespace tablestore::ntx

@@ -5,15 +5,13 @@
 #include "tablestore/index_file.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
-#include <list>
-#include <unordered_map>
 #include <vector>
 
 #include "tablestore/index_errors.h"
 #include "tablestore/index_format.h"
 #include "tablestore/index_internal.h"
+#include "tablestore/index_page_cache.h"
 #include "tablestore/index_page_ops.h"
 
 namespace tablestore {
@@ -26,8 +24,6 @@ using ntx::kPageSize;
 // longer descent means a cycle among the pages.
 constexpr int kMaxHeight = 40;
 constexpr std::size_t kMinCachePages = 16;
-// Pages written back in one call when flushing.
-constexpr std::size_t kFlushBatchPages = 64;
 
 class NtxFile final : public IndexFile {
  public:
@@ -39,8 +35,8 @@ class NtxFile final : public IndexFile {
         header_(header),
         geometry_{header.key_length, header.max_keys},
         ops_(header.key_length),
-        page_count_(page_count),
-        cache_pages_(std::max(cache_pages, kMinCachePages)) {
+        cache_(*file_, path_, geometry_, std::max(cache_pages, kMinCachePages),
+               page_count) {
     info_.expression = header.expression;
     info_.key_length = header.key_length;
     info_.key_decimals = header.key_decimals;
@@ -84,24 +80,19 @@ class NtxFile final : public IndexFile {
   };
   using Path = std::vector<Level>;
 
-  struct Cached {
-    KeyPage page;
-    bool dirty = false;
-    std::list<std::uint32_t>::iterator lru;
-  };
-
-  // --- page cache ---
-  Status Get(std::uint32_t offset, KeyPage** out);
+  // --- pages ---
+  Status Get(std::uint32_t offset, KeyPage** out) {
+    return cache_.Get(offset, out);
+  }
   // Get, checking that the page sits where it should in the tree: leaves
   // exactly at the bottom, and no empty page but an empty root leaf.
   Status Fetch(std::uint32_t offset, int depth, KeyPage** out);
-  void MarkDirty(std::uint32_t offset) { cache_.at(offset).dirty = true; }
+  void MarkDirty(std::uint32_t offset) { cache_.MarkDirty(offset); }
   Status NewPage(std::uint32_t* offset, KeyPage** out);
   void FreePage(std::uint32_t offset, KeyPage* page);
-  // Writes back and drops the least recently used pages above the budget.
-  // Called only between operations, so no page in use is dropped.
-  Status Trim();
-  Status WritePages(std::vector<std::uint32_t> offsets);
+  // Called at the end of every operation, never within one, so that no
+  // page in use is dropped.
+  Status Trim() { return cache_.Trim(); }
 
   // --- searching ---
   int Compare(const std::uint8_t* a, const std::uint8_t* b,
@@ -118,8 +109,9 @@ class NtxFile final : public IndexFile {
                    bool* found);
   // Moves the path to the next entry in key order.
   Status Advance(Path* path, bool* found);
-  void ReadEntry(const Path& path, IndexEntry* entry);
-  void SetCursor(const Path& path, bool found, const IndexEntry& entry);
+  // Hands out the entry under the cursor when found, keeping the cursor
+  // for the next call of Next.
+  Status Settle(bool found, IndexEntry* entry);
 
   // --- changes ---
   // A damaged file may name one page twice on a path or as a sibling;
@@ -151,48 +143,22 @@ class NtxFile final : public IndexFile {
   ntx::PageGeometry geometry_;
   ntx::PageOps ops_;
   IndexHeaderInfo info_;
-  std::uint64_t page_count_;  // pages in the file, header page included
   int height_ = 1;
   bool header_dirty_ = false;
   std::uint64_t change_count_ = 0;
 
-  std::size_t cache_pages_;
-  std::unordered_map<std::uint32_t, Cached> cache_;
-  std::list<std::uint32_t> lru_;  // most recently used first
+  ntx::PageCache cache_;
+  // Scratch for Insert and Remove, kept to spare allocations.
+  Path work_path_;
+  std::vector<KeyPage*> work_pages_;
 
-  // The last position handed out, so that Next need not search again.
+  // The last position handed out, so that Next need not search again;
+  // valid while cursor_set_ and no change has happened since.
   Path cursor_;
   bool cursor_set_ = false;
   std::uint64_t cursor_change_count_ = 0;
   IndexEntry cursor_entry_;
 };
-
-Status NtxFile::Get(std::uint32_t offset, KeyPage** out) {
-  auto it = cache_.find(offset);
-  if (it != cache_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second.lru);
-    *out = &it->second.page;
-    return Status();
-  }
-  if (offset == 0 || offset % kPageSize != 0 ||
-      offset / kPageSize >= page_count_) {
-    return ntx::Corrupt(path_);
-  }
-  std::uint8_t buffer[kPageSize];
-  std::size_t read = 0;
-  if (int error = file_->ReadAt(offset, buffer, &read)) {
-    return ntx::Corrupt(path_, error);
-  }
-  if (read != kPageSize) return ntx::Corrupt(path_);
-  Cached cached;
-  cached.page.Reset(geometry_);
-  RETURN_IF_ERROR(
-      ntx::DecodeKeyPage(geometry_, std::span(buffer), path_, &cached.page));
-  lru_.push_front(offset);
-  cached.lru = lru_.begin();
-  *out = &cache_.emplace(offset, std::move(cached)).first->second.page;
-  return Status();
-}
 
 Status NtxFile::Fetch(std::uint32_t offset, int depth, KeyPage** out) {
   if (depth >= height_) return ntx::Corrupt(path_);
@@ -219,17 +185,7 @@ Status NtxFile::NewPage(std::uint32_t* offset, KeyPage** out) {
     *out = page;
     return Status();
   }
-  if (page_count_ >= UINT32_MAX / kPageSize) return ntx::WriteError(path_, 0);
-  auto new_offset = static_cast<std::uint32_t>(page_count_ * kPageSize);
-  ++page_count_;
-  Cached cached;
-  cached.page.Reset(geometry_);
-  cached.dirty = true;
-  lru_.push_front(new_offset);
-  cached.lru = lru_.begin();
-  *out = &cache_.emplace(new_offset, std::move(cached)).first->second.page;
-  *offset = new_offset;
-  return Status();
+  return cache_.Append(offset, out);
 }
 
 void NtxFile::FreePage(std::uint32_t offset, KeyPage* page) {
@@ -237,59 +193,6 @@ void NtxFile::FreePage(std::uint32_t offset, KeyPage* page) {
   page->child[0] = header_.free_list;
   header_.free_list = offset;
   MarkDirty(offset);
-}
-
-Status NtxFile::WritePages(std::vector<std::uint32_t> offsets) {
-  std::sort(offsets.begin(), offsets.end());
-  std::vector<std::uint8_t> buffer;
-  buffer.reserve(kFlushBatchPages * kPageSize);
-  std::size_t i = 0;
-  while (i < offsets.size()) {
-    // A run of adjacent pages goes out in one write.
-    std::size_t j = i;
-    buffer.clear();
-    while (j < offsets.size() && j - i < kFlushBatchPages &&
-           offsets[j] == offsets[i] + (j - i) * kPageSize) {
-      buffer.resize(buffer.size() + kPageSize);
-      Cached& cached = cache_.at(offsets[j]);
-      ntx::EncodeKeyPage(
-          geometry_, cached.page,
-          std::span<std::uint8_t, kPageSize>(
-              buffer.data() + buffer.size() - kPageSize, kPageSize));
-      cached.dirty = false;
-      ++j;
-    }
-    if (int error = file_->WriteAt(offsets[i], buffer)) {
-      for (std::size_t k = i; k < j; ++k) cache_.at(offsets[k]).dirty = true;
-      return ntx::WriteError(path_, error);
-    }
-    i = j;
-  }
-  return Status();
-}
-
-Status NtxFile::Trim() {
-  if (cache_.size() <= cache_pages_) return Status();
-  // Drop down to seven eighths of the budget at once, so that the write
-  // back of dirty pages goes out in batches rather than page by page.
-  std::size_t keep = cache_pages_ - cache_pages_ / 8;
-  std::vector<std::uint32_t> victims;
-  auto it = lru_.end();
-  while (cache_.size() - victims.size() > keep) {
-    --it;
-    victims.push_back(*it);
-  }
-  std::vector<std::uint32_t> dirty;
-  for (std::uint32_t offset : victims) {
-    if (cache_.at(offset).dirty) dirty.push_back(offset);
-  }
-  RETURN_IF_ERROR(WritePages(std::move(dirty)));
-  for (std::uint32_t offset : victims) {
-    auto found = cache_.find(offset);
-    lru_.erase(found->second.lru);
-    cache_.erase(found);
-  }
-  return Status();
 }
 
 Status NtxFile::FindBound(const std::uint8_t* key, std::size_t n, bool upper,
@@ -405,20 +308,20 @@ Status NtxFile::Advance(Path* path, bool* found) {
   return Status();
 }
 
-void NtxFile::ReadEntry(const Path& path, IndexEntry* entry) {
-  const Level& level = path.back();
-  const KeyPage& page = cache_.at(level.offset).page;
-  entry->key.assign(reinterpret_cast<const char*>(ops_.Key(page, level.pos)),
-                    ops_.key_length());
-  entry->record = page.record[static_cast<std::size_t>(level.pos)];
-}
-
-void NtxFile::SetCursor(const Path& path, bool found, const IndexEntry& entry) {
-  cursor_set_ = found;
-  if (!found) return;
-  cursor_ = path;
-  cursor_entry_ = entry;
-  cursor_change_count_ = change_count_;
+Status NtxFile::Settle(bool found, IndexEntry* entry) {
+  if (found) {
+    const Level& level = cursor_.back();
+    KeyPage* page;
+    RETURN_IF_ERROR(Get(level.offset, &page));
+    entry->key.assign(reinterpret_cast<const char*>(ops_.Key(*page, level.pos)),
+                      ops_.key_length());
+    entry->record = page->record[static_cast<std::size_t>(level.pos)];
+    cursor_entry_.key = entry->key;
+    cursor_entry_.record = entry->record;
+    cursor_change_count_ = change_count_;
+    cursor_set_ = true;
+  }
+  return Trim();
 }
 
 Status NtxFile::First(IndexEntry* entry, bool* found) {
@@ -427,54 +330,53 @@ Status NtxFile::First(IndexEntry* entry, bool* found) {
 
 Status NtxFile::Seek(std::string_view prefix, IndexEntry* entry, bool* found) {
   std::size_t n = std::min(prefix.size(), ops_.key_length());
-  Path path;
-  RETURN_IF_ERROR(FindBound(Bytes(prefix), n, false, &path, found));
+  cursor_set_ = false;
+  RETURN_IF_ERROR(FindBound(Bytes(prefix), n, false, &cursor_, found));
   if (*found) {
-    const Level& level = path.back();
-    const KeyPage& page = cache_.at(level.offset).page;
-    if (Compare(ops_.Key(page, level.pos), Bytes(prefix), n) != 0) {
+    const Level& level = cursor_.back();
+    KeyPage* page;
+    RETURN_IF_ERROR(Get(level.offset, &page));
+    if (Compare(ops_.Key(*page, level.pos), Bytes(prefix), n) != 0) {
       *found = false;
     }
   }
-  if (*found) ReadEntry(path, entry);
-  SetCursor(path, *found, *entry);
-  return Trim();
+  return Settle(*found, entry);
 }
 
 Status NtxFile::Next(const IndexEntry& current, IndexEntry* entry,
                      bool* found) {
   if (current.key.size() != ops_.key_length()) {
-    return ntx::KeyWidthError(path_);
+    return ntx::KeyWidthError();
   }
-  Path path;
-  if (cursor_set_ && cursor_change_count_ == change_count_ &&
-      cursor_entry_.record == current.record &&
-      cursor_entry_.key == current.key) {
-    path = cursor_;
-    RETURN_IF_ERROR(Advance(&path, found));
+  bool from_cursor = cursor_set_ && cursor_change_count_ == change_count_ &&
+                     cursor_entry_.record == current.record &&
+                     cursor_entry_.key == current.key;
+  cursor_set_ = false;
+  if (from_cursor) {
+    RETURN_IF_ERROR(Advance(&cursor_, found));
   } else {
     RETURN_IF_ERROR(
-        FindExact(Bytes(current.key), current.record, &path, found));
+        FindExact(Bytes(current.key), current.record, &cursor_, found));
     if (*found) {
-      RETURN_IF_ERROR(Advance(&path, found));
+      RETURN_IF_ERROR(Advance(&cursor_, found));
     } else {
-      RETURN_IF_ERROR(
-          FindBound(Bytes(current.key), ops_.key_length(), true, &path, found));
+      RETURN_IF_ERROR(FindBound(Bytes(current.key), ops_.key_length(), true,
+                                &cursor_, found));
     }
   }
-  if (*found) ReadEntry(path, entry);
-  SetCursor(path, *found, *entry);
-  return Trim();
+  return Settle(*found, entry);
 }
 
 Status NtxFile::Insert(std::string_view key_text, std::uint32_t record) {
-  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError(path_);
+  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError();
   const std::uint8_t* key = Bytes(key_text);
   std::size_t n = ops_.key_length();
   // Descend to the leaf position after every equal key, noting the entry
   // just before that position: an equal one means a duplicate.
-  Path path;
-  std::vector<KeyPage*> pages;
+  Path& path = work_path_;
+  std::vector<KeyPage*>& pages = work_pages_;
+  path.clear();
+  pages.clear();
   const std::uint8_t* before = nullptr;
   std::uint32_t offset = header_.root;
   for (int depth = 0;; ++depth) {
@@ -508,7 +410,7 @@ Status NtxFile::Insert(std::string_view key_text, std::uint32_t record) {
 
 Status NtxFile::SplitUpward(std::vector<KeyPage*>& pages, Path& path,
                             int depth) {
-  const int max_keys = header_.max_keys;
+  int max_keys = header_.max_keys;
   std::vector<std::uint8_t> median(ops_.key_length());
   for (; pages[static_cast<std::size_t>(depth)]->count > max_keys; --depth) {
     auto d = static_cast<std::size_t>(depth);
@@ -552,12 +454,13 @@ Status NtxFile::SplitUpward(std::vector<KeyPage*>& pages, Path& path,
 }
 
 Status NtxFile::Remove(std::string_view key_text, std::uint32_t record) {
-  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError(path_);
-  Path path;
+  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError();
+  Path& path = work_path_;
+  std::vector<KeyPage*>& pages = work_pages_;
   bool found;
   RETURN_IF_ERROR(FindExact(Bytes(key_text), record, &path, &found));
   if (!found) return Trim();
-  std::vector<KeyPage*> pages;
+  pages.clear();
   for (std::size_t d = 0; d < path.size(); ++d) {
     KeyPage* page;
     RETURN_IF_ERROR(Fetch(path[d].offset, static_cast<int>(d), &page));
@@ -599,7 +502,7 @@ Status NtxFile::Remove(std::string_view key_text, std::uint32_t record) {
 
 Status NtxFile::FixUnderflow(std::vector<KeyPage*>& pages, Path& path,
                              int depth) {
-  const int half = header_.max_keys / 2;
+  int half = header_.max_keys / 2;
   for (; depth > 0; --depth) {
     auto d = static_cast<std::size_t>(depth);
     KeyPage* page = pages[d];
@@ -684,11 +587,7 @@ Status NtxFile::FixUnderflow(std::vector<KeyPage*>& pages, Path& path,
 }
 
 Status NtxFile::Close() {
-  std::vector<std::uint32_t> dirty;
-  for (const auto& [offset, cached] : cache_) {
-    if (cached.dirty) dirty.push_back(offset);
-  }
-  RETURN_IF_ERROR(WritePages(std::move(dirty)));
+  RETURN_IF_ERROR(cache_.Flush());
   if (!header_dirty_) return Status();
   ++header_.version;
   std::uint8_t buffer[kPageSize];

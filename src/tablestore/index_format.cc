@@ -40,8 +40,10 @@ void EncodeHeader(const Header& header,
   StoreLe16(p + kMaxKeysOffset, static_cast<std::uint16_t>(header.max_keys));
   StoreLe16(p + kHalfKeysOffset,
             static_cast<std::uint16_t>(header.max_keys / 2));
-  std::memcpy(p + kExpressionOffset, header.expression.data(),
-              std::min(header.expression.size(), kExpressionSize));
+  // Zero-padded, not zero-terminated: a 256-byte text fills the field.
+  std::copy_n(header.expression.begin(),
+              std::min(header.expression.size(), kExpressionSize),
+              p + kExpressionOffset);
   p[kUniqueOffset] = header.unique ? 1 : 0;
   // Reserved bytes, the order byte, the condition and the tail stay zero.
 }
@@ -145,12 +147,17 @@ core::Status DecodeKeyPage(const PageGeometry& geometry,
   for (int i = 0; i <= count; ++i) {
     std::size_t slot = LoadLe16(p + kSlotTableOffset +
                                 kSlotOffsetSize * static_cast<std::size_t>(i));
-    if (slot < first || (slot - first) % entry_size != 0) {
-      return Corrupt(file_name);
-    }
-    std::size_t slot_index = (slot - first) / entry_size;
-    if (slot_index > static_cast<std::size_t>(geometry.max_keys)) {
-      return Corrupt(file_name);
+    // Pages written in order keep slot i at position i; that common case
+    // needs no division.
+    std::size_t slot_index = static_cast<std::size_t>(i);
+    if (slot != first + slot_index * entry_size) {
+      if (slot < first || (slot - first) % entry_size != 0) {
+        return Corrupt(file_name);
+      }
+      slot_index = (slot - first) / entry_size;
+      if (slot_index > static_cast<std::size_t>(geometry.max_keys)) {
+        return Corrupt(file_name);
+      }
     }
     std::uint64_t bit = std::uint64_t{1} << (slot_index % 64);
     if (used[slot_index / 64] & bit) return Corrupt(file_name);

@@ -23,6 +23,9 @@ struct IndexBuildOptions {
   // Memory for the entries being sorted; above it, sorted runs are spilled
   // to temporary files beside the index and merged.
   std::size_t sort_memory_bytes = std::size_t{64} << 20;
+  // Runs merged at once; more take several passes. Bounds the open files
+  // and read buffers (64 KiB each) of the merge.
+  std::size_t sort_merge_width = 128;
   IndexOpenOptions open;
 };
 

@@ -79,8 +79,8 @@ class RunReader {
     *more = true;
     return core::Status();
   }
-  const std::uint8_t* key() const { return buffer_.data() + pos_; }
-  std::uint32_t record() const {
+  const std::uint8_t* Key() const { return buffer_.data() + pos_; }
+  std::uint32_t Record() const {
     return core::LoadLe32(buffer_.data() + pos_ + entry_size_ - kRecordSize);
   }
 
@@ -112,14 +112,16 @@ class RunSource final : public EntrySource {
     bool more;
     RETURN_IF_ERROR(reader_->Step(&more));
     if (!more) return Corrupt("");
-    *key = reader_->key();
-    *record = reader_->record();
+    *key = reader_->Key();
+    *record = reader_->Record();
     return core::Status();
   }
 
  private:
   std::unique_ptr<RunReader> reader_;
 };
+
+}  // namespace
 
 // Merges sorted runs; among equal keys the earlier run comes first, which
 // keeps the merge stable.
@@ -162,10 +164,10 @@ class MergeSource final : public EntrySource {
       RunReader& reader = *runs_[run];
       bool duplicate =
           unique_ && have_current_ &&
-          std::memcmp(reader.key(), current_.data(), key_length_) == 0;
+          std::memcmp(reader.Key(), current_.data(), key_length_) == 0;
       if (!duplicate) {
-        std::memcpy(current_.data(), reader.key(), key_length_);
-        current_record_ = reader.record();
+        std::memcpy(current_.data(), reader.Key(), key_length_);
+        current_record_ = reader.Record();
         have_current_ = true;
       }
       bool more;
@@ -188,7 +190,7 @@ class MergeSource final : public EntrySource {
   struct AfterRun {
     const MergeSource* self;
     bool operator()(std::size_t a, std::size_t b) const {
-      int c = std::memcmp(self->runs_[a]->key(), self->runs_[b]->key(),
+      int c = std::memcmp(self->runs_[a]->Key(), self->runs_[b]->Key(),
                           self->key_length_);
       return c > 0 || (c == 0 && a > b);
     }
@@ -203,6 +205,8 @@ class MergeSource final : public EntrySource {
   std::uint32_t current_record_ = 0;
   bool have_current_ = false;
 };
+
+namespace {
 
 // The one sorted batch that fitted in memory.
 class MemorySource final : public EntrySource {
@@ -242,14 +246,22 @@ std::uint64_t KeyPrefix(const std::uint8_t* key, std::size_t key_length) {
 }  // namespace
 
 EntrySorter::EntrySorter(core::FileSystem& fs, std::string run_prefix,
-                         int key_length, std::size_t memory_bytes)
+                         int key_length, std::size_t memory_bytes,
+                         std::size_t merge_width)
     : fs_(fs),
       run_prefix_(std::move(run_prefix)),
       key_length_(static_cast<std::size_t>(key_length)),
-      memory_bytes_(memory_bytes) {}
+      memory_bytes_(memory_bytes),
+      merge_width_(std::max<std::size_t>(merge_width, 2)) {}
 
-EntrySorter::~EntrySorter() {
+EntrySorter::~EntrySorter() { Clear(); }
+
+void EntrySorter::Clear() {
   for (const std::string& name : runs_) (void)fs_.Remove(name);
+  runs_.clear();
+  keys_ = {};
+  records_ = {};
+  order_ = {};
 }
 
 std::size_t EntrySorter::BytesPerEntry() const {
@@ -261,6 +273,13 @@ std::string EntrySorter::RunName(std::size_t n) const {
 }
 
 core::Status EntrySorter::Add(const std::uint8_t* key, std::uint32_t record) {
+  if (records_.capacity() == 0) {
+    // Room for a whole batch at once, so that growing by doubling never
+    // takes the batch past the budget; untouched room costs no memory.
+    std::size_t batch = memory_bytes_ / BytesPerEntry() + 1;
+    keys_.reserve(batch * key_length_);
+    records_.reserve(batch);
+  }
   keys_.insert(keys_.end(), key, key + key_length_);
   records_.push_back(record);
   // Batches also stay below 2^32 entries, the reach of SortItem::index.
@@ -340,8 +359,44 @@ core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
   keys_.shrink_to_fit();
   records_.shrink_to_fit();
   order_.shrink_to_fit();
+  // Too many runs for one merge: merge the earliest ones into one run that
+  // takes their place at the front, which keeps equal keys in order.
+  while (runs_.size() > merge_width_) {
+    std::vector<std::string> group(
+        runs_.begin(),
+        runs_.begin() + static_cast<std::ptrdiff_t>(merge_width_));
+    std::string merged;
+    std::uint64_t written;
+    RETURN_IF_ERROR(MergeRuns(group, false, &merged, &written));
+    runs_.pop_back();  // `merged`, appended by MergeRuns
+    for (const std::string& name : group) (void)fs_.Remove(name);
+    runs_.erase(runs_.begin(),
+                runs_.begin() + static_cast<std::ptrdiff_t>(merge_width_));
+    runs_.insert(runs_.begin(), merged);
+  }
+  if (unique) {
+    // The count of distinct keys is known only after the merge: merge into
+    // one more run, counting, and read that back.
+    std::vector<std::string> all = runs_;
+    std::string merged;
+    RETURN_IF_ERROR(MergeRuns(all, true, &merged, count));
+    std::unique_ptr<RunReader> reader;
+    RETURN_IF_ERROR(OpenRun(fs_, merged, key_length_, &reader));
+    *out = std::make_unique<RunSource>(std::move(reader));
+    return core::Status();
+  }
+  std::unique_ptr<MergeSource> merge;
+  RETURN_IF_ERROR(OpenMerge(runs_, false, &merge));
+  *count = spilled_entries_;
+  *out = std::move(merge);
+  return core::Status();
+}
+
+core::Status EntrySorter::OpenMerge(const std::vector<std::string>& names,
+                                    bool unique,
+                                    std::unique_ptr<MergeSource>* out) {
   std::vector<std::unique_ptr<RunReader>> readers;
-  for (const std::string& name : runs_) {
+  for (const std::string& name : names) {
     std::unique_ptr<RunReader> reader;
     RETURN_IF_ERROR(OpenRun(fs_, name, key_length_, &reader));
     readers.push_back(std::move(reader));
@@ -349,19 +404,23 @@ core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
   auto merge =
       std::make_unique<MergeSource>(std::move(readers), key_length_, unique);
   RETURN_IF_ERROR(merge->Start());
-  if (!unique) {
-    *count = spilled_entries_;
-    *out = std::move(merge);
-    return core::Status();
-  }
-  // The count of distinct keys is known only after the merge: merge into
-  // one more run, counting, and read that back.
-  std::string name = RunName(run_names_used_++);
+  *out = std::move(merge);
+  return core::Status();
+}
+
+core::Status EntrySorter::MergeRuns(const std::vector<std::string>& names,
+                                    bool unique, std::string* merged,
+                                    std::uint64_t* written) {
+  std::unique_ptr<MergeSource> merge;
+  RETURN_IF_ERROR(OpenMerge(names, unique, &merge));
+  *merged = RunName(run_names_used_++);
   std::unique_ptr<core::File> file;
-  if (int error = fs_.Create(name, &file)) return CreateError(name, error);
-  runs_.push_back(name);
-  RunWriter writer(name, std::move(file));
-  std::uint64_t distinct = 0;
+  if (int error = fs_.Create(*merged, &file)) {
+    return CreateError(*merged, error);
+  }
+  runs_.push_back(*merged);
+  RunWriter writer(*merged, std::move(file));
+  *written = 0;
   for (;;) {
     bool got;
     const std::uint8_t* key;
@@ -369,14 +428,9 @@ core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
     RETURN_IF_ERROR(merge->Pull(&got, &key, &record));
     if (!got) break;
     RETURN_IF_ERROR(writer.Append(key, key_length_, record));
-    ++distinct;
+    ++*written;
   }
-  RETURN_IF_ERROR(writer.Flush());
-  std::unique_ptr<RunReader> reader;
-  RETURN_IF_ERROR(OpenRun(fs_, name, key_length_, &reader));
-  *count = distinct;
-  *out = std::make_unique<RunSource>(std::move(reader));
-  return core::Status();
+  return writer.Flush();
 }
 
 }  // namespace tablestore::ntx

@@ -30,11 +30,15 @@ class EntrySource {
                             std::uint32_t* record) = 0;
 };
 
+class MergeSource;
+
 class EntrySorter {
  public:
-  // Run files are named `run_prefix` followed by a number.
+  // Run files are named `run_prefix` followed by a number. At most
+  // `merge_width` runs are merged at once (each open with a 64 KiB buffer);
+  // more are merged in several passes.
   EntrySorter(core::FileSystem& fs, std::string run_prefix, int key_length,
-              std::size_t memory_bytes);
+              std::size_t memory_bytes, std::size_t merge_width);
   ~EntrySorter();
   EntrySorter(const EntrySorter&) = delete;
   EntrySorter& operator=(const EntrySorter&) = delete;
@@ -46,7 +50,9 @@ class EntrySorter {
   core::Status Finish(bool unique, std::unique_ptr<EntrySource>* out,
                       std::uint64_t* count);
 
-  std::size_t runs_spilled() const { return runs_.size(); }
+  // Removes the run files and frees the entries; the source handed out by
+  // Finish must be gone.
+  void Clear();
 
  private:
   struct SortItem {
@@ -57,11 +63,18 @@ class EntrySorter {
   void SortBatch();
   core::Status SpillBatch();
   std::string RunName(std::size_t n) const;
+  core::Status OpenMerge(const std::vector<std::string>& names, bool unique,
+                         std::unique_ptr<MergeSource>* out);
+  // Merges the runs `names` into a new run, named in *merged, dropping
+  // repeated keys when `unique`; *written is its entry count.
+  core::Status MergeRuns(const std::vector<std::string>& names, bool unique,
+                         std::string* merged, std::uint64_t* written);
 
   core::FileSystem& fs_;
   std::string run_prefix_;
   std::size_t key_length_;
   std::size_t memory_bytes_;
+  std::size_t merge_width_;
   std::vector<std::uint8_t> keys_;
   std::vector<std::uint32_t> records_;
   std::vector<SortItem> order_;

@@ -61,12 +61,16 @@ Status MemoFile::Open(core::FileSystem& fs, const std::string& path,
   dbt::Header h;
   dbt::DecodeHeader(header, &h);
   std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), path, size));
-  // A next free block far inside the existing values would let new values
-  // overwrite them. The last block may legitimately hold only the second
-  // terminator of the last value, so one block of slack is allowed.
-  std::uint32_t covered = BlocksCovering(size);
-  memo->next_free_ = std::max(
-      {h.next_free, dbt::kFirstValueBlock, covered > 0 ? covered - 1 : 0});
+  // The next free block lies at the end of the file, or one block before
+  // it when the last block holds only the spilled second terminator of a
+  // value of 511 bytes (mod 512), which the next value overwrites. A damaged
+  // header pointing inside the values would let new values overwrite old
+  // ones; one pointing far past the end would leave a gap of any size.
+  // Both are taken back to the end of the file.
+  std::uint32_t covered = std::max(BlocksCovering(size), dbt::kFirstValueBlock);
+  std::uint32_t lowest = covered;
+  if (size % dbt::kBlockSize == 1 && covered > dbt::kFirstValueBlock) --lowest;
+  memo->next_free_ = std::clamp(h.next_free, lowest, covered);
   memo->header_due_ = memo->next_free_ != h.next_free;
   *out = std::move(memo);
   return Status();

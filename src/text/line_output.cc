@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kEndMark = 0x1A;
 // File output collects in memory and goes to disk in blocks of this size.
-constexpr std::size_t kFlushSize = 64 * 1024;
+constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
 constexpr int kAlternateCreateError = 2013;
 constexpr int kPrinterCreateError = 2014;
 constexpr int kWriteError = 1011;

@@ -4,14 +4,13 @@ the input's tagged lines."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
 from dbfread import DBF
 
-BIN = os.environ.get("AFFILNET_BIN", "")
-WOS = os.environ.get("AFFILNET_SHARED_WOS", "")
+import affilnet_e2e
+from affilnet_e2e import BIN, SHARED_WOS as WOS
 
 # Bytes the input normalisation drops wherever they stand (byte-order marks
 # and the bytes that share their values).
@@ -36,18 +35,27 @@ def records(data):
     return result
 
 
-def field(record, tag):
-    """The texts of a tag's line and of its continuation lines; the last
-    occurrence of the tag wins, as for the single-line fields."""
-    found = None
+def occurrences(record, tag):
+    """Every occurrence of a tag in the record, each as the texts of its
+    line and its continuation lines (a record joined to the one before it,
+    as in concatenated exports, can hold a tag twice)."""
+    found = []
     for i, (t, text) in enumerate(record):
         if t == tag:
-            found = [text]
+            texts = [text]
             for t2, more in record[i + 1:]:
                 if t2 != b"   ":
                     break
-                found.append(more)
+                texts.append(more)
+            found.append(texts)
     return found
+
+
+def field(record, tag):
+    """The texts of the tag's last occurrence: a later one replaces an
+    earlier one in the single-line and multi-line fields."""
+    found = occurrences(record, tag)
+    return found[-1] if found else None
 
 
 def first_line(record, tag):
@@ -75,9 +83,10 @@ def long_title_export():
 class ImportCoreTest(unittest.TestCase):
     # Small exports copied nowhere: read in place from the shared folder.
     EXPORTS = [
-        "cishell_garfield_isi_crlf.txt",      # CR LF, wrapped continuation lines
+        "cishell_garfield_isi_crlf.txt",      # CR LF, wrapped lines
         "bibliometrix_fixture_newformat.txt",  # newest format, long lines
         "tethnetests_genecol_1_500.txt",       # BOM, 500 records, long FU/FX
+        "refsplitr_brazil_concat_oneline_header.txt",  # records without "PT "
     ]
 
     @classmethod
@@ -101,10 +110,7 @@ class ImportCoreTest(unittest.TestCase):
     def run_on(path):
         work = tempfile.mkdtemp(prefix="affilnet-import-core-")
         shutil.copyfile(path, os.path.join(work, "data.txt"))
-        with open(os.devnull, "rb") as devnull:
-            done = subprocess.run([BIN], cwd=work, stdin=devnull,
-                                  stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, timeout=600)
+        done = affilnet_e2e.run_plain(work, stdin=None)
         if done.returncode != 0:
             raise AssertionError("run on %s ended with %d: %s" % (
                 path, done.returncode, done.stderr.decode("latin-1")))
@@ -148,6 +154,47 @@ class ImportCoreTest(unittest.TestCase):
                     joined = b" ".join(t.rstrip(b" ") for t in texts)
                     self.assertEqual(row["ti"], text_of(joined[:254]), k)
 
+    def test_multi_line_fields_join_their_lines_with_one_blank(self):
+        # Fields whose lines are all short enough to have come through the
+        # input normalisation whole; `ab` keeps the padding of its last line.
+        def joined(texts):
+            value = texts[0]
+            for more in texts[1:]:
+                value = value.rstrip(b" ") + b" " + more.ljust(210)
+            return value
+
+        checked = 0
+        for name, (work, recs) in self.runs.items():
+            with self.subTest(export=name):
+                core = self.table(work, "core")
+                for k, (row, rec) in enumerate(zip(core, recs), start=1):
+                    for tag, key, width in ((b"SO ", "so", 154),
+                                            (b"SE ", "se", 154),
+                                            (b"SC ", "sc", 254),
+                                            (b"WC ", "wc", 254),
+                                            (b"ID ", "id", 254),
+                                            (b"FU ", "fu", 254),
+                                            (b"FX ", "fx", 254),
+                                            (b"AB ", "ab", None)):
+                        texts = field(rec, tag)
+                        if not texts or any(len(t) + 3 >= 99 for t in texts):
+                            continue
+                        checked += 1
+                        value = joined(texts)
+                        if width is None:
+                            want = value.ljust(210).decode("latin-1")
+                            self.assertEqual(row[key], want, (k, key))
+                            continue
+                        self.assertEqual(row[key], text_of(value[:width]),
+                                         (k, key))
+                        if key in ("fu", "fx"):
+                            long_text = (text_of(value) if len(texts) > 1
+                                         else "")
+                            # An empty memo reads as None.
+                            self.assertEqual(row[key + "_long"] or "",
+                                             long_text, (k, key))
+        self.assertGreater(checked, 1000)
+
     def test_author_lists_have_one_row_per_line_numbered_from_one(self):
         # A line of 99 bytes or more may have been cut by the input
         # normalisation and then gives one row per piece: records with such
@@ -158,13 +205,15 @@ class ImportCoreTest(unittest.TestCase):
                 with self.subTest(export=name, table=table):
                     want, checked = [], set()
                     for k, rec in enumerate(recs, start=1):
-                        texts = field(rec, tag) or []
-                        if any(len(t) + 3 >= 99 for t in texts):
+                        lists = occurrences(rec, tag)
+                        if any(len(t) + 3 >= 99 for ts in lists for t in ts):
                             continue
                         checked.add("n%d" % k)
-                        for n, text in enumerate(texts, start=1):
-                            want.append(("n%d" % k,
-                                         text_of(text.rstrip(b" ")[:80]), n))
+                        for texts in lists:
+                            for n, text in enumerate(texts, start=1):
+                                want.append(("n%d" % k,
+                                             text_of(text.rstrip(b" ")[:80]),
+                                             n))
                     got = [(r["nr"], r["au"], r["aunr"])
                            for r in self.table(work, table)
                            if r["nr"] in checked]

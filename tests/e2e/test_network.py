@@ -146,6 +146,44 @@ class NetworkRunTest(unittest.TestCase):
             self.assertEqual(read(work, f), data, f)
 
 
+class StrayByteBeforeFirstRecordTest(unittest.TestCase):
+    """Issue 5: a stray byte right before the first "PT" (0xEF, as a damaged
+    byte-order mark leaves it; the normalisation keeps it, so the first tag
+    reads 0xEF "PT") must not file the addresses of record 2 under record 1
+    and lose those of record 1."""
+
+    def setUp(self):
+        if not BIN or not os.path.exists(BIN):
+            self.skipTest("AFFILNET_BIN not set")
+        self.work = tempfile.mkdtemp(prefix="affilnet-network-stray-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_addresses_stay_with_their_records(self):
+        with open(os.path.join(WOS, "wostools_single_article_noheader.txt"),
+                  "rb") as f:
+            record = f.read()  # starts with "PT J", ends with "ER"
+        second = record.replace(b"Waseda Univ", b"Kyoto Univ")
+        with open(os.path.join(self.work, "data.txt"), "wb") as f:
+            f.write(b"\xef" + record + b"\n" + second + b"\n")
+        done = run(self.work)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = [(r["nr"], r["csnr"], r["cs"].split(",")[0]) for r in DBF(
+            os.path.join(self.work, "cs.dbf"), encoding="latin-1",
+            lowernames=True)]
+        self.assertEqual(rows, [("n1", 1, "Waseda Univ"),
+                                ("n1", 2, "Akita Univ"),
+                                ("n2", 1, "Kyoto Univ"),
+                                ("n2", 2, "Akita Univ")])
+        links = [(r["nr"], r["csnr"], r["afnr"]) for r in DBF(
+            os.path.join(self.work, "csau.dbf"), lowernames=True)]
+        self.assertEqual(links[:4], [("n1", 1, 1), ("n1", 1, 4),
+                                     ("n1", 2, 2), ("n1", 2, 3)])
+        self.assertIn(b"\r\n1   3   1\r\n",
+                      read(self.work, "mtrx.net"))
+
+
 class NetworkStageFailureTest(unittest.TestCase):
     def setUp(self):
         if not BIN or not os.path.exists(BIN):

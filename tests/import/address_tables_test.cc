@@ -68,8 +68,10 @@ TEST(AddressTables, BuildsAddressesLinksReprintsAndCountries) {
        "Oslo,",
        "   Norway.; ; C, U3, Rome, Italy", "ER", "EF"},
       2,
+      // A name twice in one record links both rows, in record order.
       {{"n1", "Smith, John", "1"},
        {"n1", "Doe, Jane", "2"},
+       {"n1", "Doe, Jane", "3"},
        {"n2", "Smith, John", "1"}},
       {{"n1", "Smith, J", "1"},
        {"n1", "Doe, J", "2"},
@@ -92,7 +94,8 @@ TEST(AddressTables, BuildsAddressesLinksReprintsAndCountries) {
   // list order.
   EXPECT_THAT(s.ReadTable("csau"),
               ElementsAre(Row{"n1", "1", "1"}, Row{"n1", "2", "1"},
-                          Row{"n1", "2", "2"}, Row{"n2", "1", "1"}));
+                          Row{"n1", "3", "1"}, Row{"n1", "2", "2"},
+                          Row{"n1", "3", "2"}, Row{"n2", "1", "1"}));
   // Pieces keep their numbers when an empty one is skipped; only the
   // reprint author's address gets a country.
   EXPECT_THAT(

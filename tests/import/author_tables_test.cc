@@ -76,7 +76,7 @@ class AuthorTables : public testing::Test {
     return rows;
   }
 
-  const std::string title_ = Letters(200);
+  std::string title_ = Letters(200);
   ImportRun run_;
 };
 
@@ -95,8 +95,8 @@ TEST_F(AuthorTables, EveryListLineIsARowNumberedWithinItsTag) {
 }
 
 TEST_F(AuthorTables, MultiLineFieldsAreJoinedIntoTheirRecordsRow) {
-  const Rows rows = run_.Read("core", {"nr", "ti", "so", "se", "sc", "wc", "id",
-                                       "fu", "fu_long", "fx", "fx_long", "ab"});
+  Rows rows = run_.Read("core", {"nr", "ti", "so", "se", "sc", "wc", "id", "fu",
+                                 "fu_long", "fx", "fx_long", "ab"});
   ASSERT_EQ(rows.size(), 4u);
   Rows trimmed = rows;
   for (auto& row : trimmed) {
@@ -139,12 +139,12 @@ TEST_F(AuthorTables, IndexOnFullNamesIsBuilt) {
 // field that keeps the marker.
 TEST(AuthorTablesJoin, TwoPieceTitleJoinsWithoutGapOtherFieldsKeepMarker) {
   ImportRun run;
-  const std::string title = Letters(150);
+  std::string title = Letters(150);
   run.WriteData2({"PT J", "TI " + title.substr(0, 60) + "|||",
                   "   " + title.substr(60), "SC " + title.substr(0, 60) + "|||",
                   "   " + title.substr(60)});
   ASSERT_TRUE(run.Run(Through::kAuthorTables).ok());
-  const Rows rows = run.Read("core", {"ti", "sc"});
+  Rows rows = run.Read("core", {"ti", "sc"});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(Trimmed(rows[0][0]), title);
   EXPECT_EQ(Trimmed(rows[0][1]),

@@ -22,7 +22,7 @@ Rows Trim(Rows rows) {
 
 TEST(CoreRecords, OneRowPerRecordWithTheSingleLineFields) {
   ImportRun run;
-  const std::string long_doi = "10.1/" + std::string(95, 'd');
+  std::string long_doi = "10.1/" + std::string(95, 'd');
   run.WriteData2({
       "FN Thomson Reuters Web of Science",
       "PY 1900",  // header line: never read
@@ -71,7 +71,7 @@ TEST(CoreRecords, OneRowPerRecordWithTheSingleLineFields) {
   EXPECT_TRUE(run.report.asked().empty());
   EXPECT_TRUE(run.AllClosed());
 
-  const Rows expected = {
+  Rows expected = {
       {"n1",
        "English",
        "Article",
@@ -124,7 +124,7 @@ TEST(CoreRecords, NumberTooWideForItsFieldRaisesTheDataWidthReport) {
     const char* line;
     bool fits;
   };
-  const Case cases[] = {
+  Case cases[] = {
       {"TC 999999", true},   {"TC 1000000", false}, {"Z9 1000000", false},
       {"U1 1000000", false}, {"U2 1000000", false}, {"NR 99999", true},
       {"NR 100000", false},
@@ -134,7 +134,7 @@ TEST(CoreRecords, NumberTooWideForItsFieldRaisesTheDataWidthReport) {
     ImportRun run;
     run.WriteData2({"PT J", c.line, "ER"});
     run.report.Reset("Q");
-    const core::Status status = run.Run(Through::kCoreRecords);
+    core::Status status = run.Run(Through::kCoreRecords);
     if (c.fits) {
       EXPECT_TRUE(status.ok());
       EXPECT_TRUE(run.report.asked().empty());

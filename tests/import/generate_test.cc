@@ -64,7 +64,7 @@ TEST(Generate, ReplacesEarlierTablesWithEmptyOnesOfTheFixedStructures) {
   ImportRun run;
   run.WriteData2({"FN header", "PT J", "PY 2001", "ER", "PT J", "ER"});
   ASSERT_TRUE(run.Run(Through::kCoreRecords).ok());
-  const std::string old_memo(5000, 'x');
+  std::string old_memo(5000, 'x');
   run.WriteFile("core.dbt", old_memo);
   run.WriteFile("temp.dbf", "not a table");
 
@@ -87,10 +87,10 @@ TEST(Generate, ReplacesEarlierTablesWithEmptyOnesOfTheFixedStructures) {
   ImportRun fresh;
   ASSERT_TRUE(fresh.Run(Through::kGenerate).ok());
   for (const Expected& expected : kTables) {
-    const std::string file = std::string(expected.table) + ".dbf";
+    std::string file = std::string(expected.table) + ".dbf";
     EXPECT_EQ(run.ReadFile(file), fresh.ReadFile(file)) << file;
   }
-  const std::string new_memo = run.ReadFile("core.dbt");
+  std::string new_memo = run.ReadFile("core.dbt");
   EXPECT_FALSE(new_memo.empty());
   EXPECT_EQ(new_memo, fresh.ReadFile("core.dbt"));
 }
@@ -101,7 +101,7 @@ TEST(Generate, QuitAtAFailedCreateKeepsTheTablesMadeBefore) {
   ImportRun run;
   run.fs.Inject({.op = core::FaultOp::kCreate, .path_contains = "cs.dbf"});
   run.report.Reset("Q");
-  const core::Status status = run.Run(Through::kGenerate);
+  core::Status status = run.Run(Through::kGenerate);
   ASSERT_TRUE(status.is_quit());
   EXPECT_EQ(status.error().subcode, 1004);
   ASSERT_FALSE(status.routines().empty());

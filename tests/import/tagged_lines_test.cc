@@ -14,7 +14,7 @@ std::string Padded(const std::string& s, std::size_t width = 210) {
 
 TEST(TaggedLines, SplitsEveryLineIntoTagAndText) {
   ImportRun run;
-  const std::string split = "TI " + std::string(196, 'x') + "|||";
+  std::string split = "TI " + std::string(196, 'x') + "|||";
   ASSERT_EQ(split.size(), 202u);
   run.WriteData2({"FN Clarivate Analytics Web of Science", "", "PT J",
                   "   Smith, J", "ER", "X", split, "EF"},
@@ -22,8 +22,8 @@ TEST(TaggedLines, SplitsEveryLineIntoTagAndText) {
   ASSERT_TRUE(run.Run(Through::kTaggedLines).ok());
   EXPECT_TRUE(run.AllClosed());
 
-  const Rows rows = run.Read("data", {"fieldn", "data"});
-  const Rows expected = {
+  Rows rows = run.Read("data", {"fieldn", "data"});
+  Rows expected = {
       {"FN ", Padded("Clarivate Analytics Web of Science")},
       {"   ", Padded("")},  // empty line
       {"PT ", Padded("J")},
@@ -49,7 +49,7 @@ TEST(TaggedLines, MissingInputIsReportedAsAnOpenError) {
   ImportRun run;
   ASSERT_TRUE(run.Run(Through::kGenerate).ok());
   run.report.Reset("Q");
-  const core::Status status = import::LoadTaggedLines(run.ctx);
+  core::Status status = import::LoadTaggedLines(run.ctx);
   EXPECT_TRUE(status.is_quit());
   ASSERT_EQ(run.report.asked().size(), 1u);
   EXPECT_EQ(run.report.Messages()[0], "Error SDF/1001  Open error: data2.txt");

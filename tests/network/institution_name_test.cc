@@ -32,7 +32,10 @@ TEST(InstitutionName, NormalizesCaseBlanksAndAmpersands) {
       {"Inst 4 Adv Study, Princeton", "Inst4AdvStudy"},
       {"No comma at all", ""},
       {", Leading comma", ""},
-      {"\xC9" "COLE POLYTECH, Paris", "\xC9" "colePolytech"},
+      {"\xC9"
+       "COLE POLYTECH, Paris",
+       "\xC9"
+       "colePolytech"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);

@@ -8,6 +8,7 @@
 #include "tablestore/index_file.h"
 #include "tablestore/index_internal.h"
 #include "testutil/index_model.h"
+#include "testutil/temp_dir.h"
 
 namespace tablestore {
 namespace {
@@ -22,17 +23,22 @@ std::string Label(const char* prefix, std::uint64_t n) {
 using testing_index::Key;
 using testing_index::Walk;
 
+// Builds an index over `keys` (record n has keys[n - 1]); the builder is
+// kept in *builder_out when asked for.
 Status BuildIndex(core::FileSystem& fs, const std::string& path,
                   const IndexHeaderInfo& info,
                   const std::vector<std::string>& keys,
                   const IndexBuildOptions& options,
-                  std::unique_ptr<IndexFile>* out) {
+                  std::unique_ptr<IndexFile>* out,
+                  std::unique_ptr<IndexBuilder>* builder_out = nullptr) {
   std::unique_ptr<IndexBuilder> builder;
   RETURN_IF_ERROR(StartIndexBuild(fs, path, info, options, &builder));
   for (std::size_t i = 0; i < keys.size(); ++i) {
     RETURN_IF_ERROR(builder->Add(keys[i], static_cast<std::uint32_t>(i + 1)));
   }
-  return builder->Finish(out);
+  RETURN_IF_ERROR(builder->Finish(out));
+  if (builder_out != nullptr) *builder_out = std::move(builder);
+  return Status();
 }
 
 // What a build must hold: a stable sort of (key, record), and in a unique
@@ -112,10 +118,8 @@ TEST(IndexBuild, EveryCountGivesBalancedHalfFullTree) {
   }
 }
 
-// Large inputs spill sorted runs and merge them; the file must come out
-// the same as when everything is sorted in memory, and the runs go away.
-TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
-  auto fs = core::NewMemoryFileSystem();
+void ExpectExternalSortMatches(core::FileSystem& file_system) {
+  core::FileSystem* fs = &file_system;
   std::mt19937 rng(11);
   std::vector<std::string> keys;
   for (int i = 0; i < 20000; ++i) {
@@ -128,12 +132,18 @@ TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
   for (bool unique : {false, true}) {
     SCOPED_TRACE(unique ? "unique" : "all");
     IndexBuildOptions small;
-    small.sort_memory_bytes = 8192;  // some 270 entries per run
+    small.sort_memory_bytes = 8192;  // some 270 entries per run, 74 runs,
+    small.sort_merge_width = 5;      // merged in several passes
     std::unique_ptr<IndexFile> index;
-    ASSERT_TRUE(
-        BuildIndex(*fs, "big.ntx", {"k", 10, 0, unique}, keys, small, &index)
-            .ok());
-    EXPECT_FALSE(fs->IsPlainFile("big.ntx.run0"));
+    std::unique_ptr<IndexBuilder> builder;  // kept: Finish removes the runs
+    ASSERT_TRUE(BuildIndex(*fs, "big.ntx", {"k", 10, 0, unique}, keys, small,
+                           &index, &builder)
+                    .ok());
+    for (int run = 0; run < 120; ++run) {
+      std::string name = "big.ntx.run";
+      name += std::to_string(run);
+      EXPECT_FALSE(fs->IsPlainFile(name)) << name;
+    }
     EXPECT_EQ(Walk(*index), Expected(keys, unique));
     ASSERT_TRUE(index->Close().ok());
     index.reset();
@@ -142,6 +152,34 @@ TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
             .ok());
     ASSERT_TRUE(index->Close().ok());
     EXPECT_EQ(FileBytes(*fs, "big.ntx"), FileBytes(*fs, "ref.ntx"));
+  }
+}
+
+// Large inputs spill sorted runs and merge them; the file must come out
+// the same as when everything is sorted in memory, and the runs go away.
+// On the real file system too, where the runs are locked while written.
+TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
+  auto memory = core::NewMemoryFileSystem();
+  ExpectExternalSortMatches(*memory);
+  testutil::ScopedTempDir dir;
+  auto posix = core::NewPosixFileSystem(dir.path());
+  ExpectExternalSortMatches(*posix);
+}
+
+TEST(IndexBuild, KeyShapeTheHeaderCannotHoldIsRefused) {
+  auto fs = core::NewMemoryFileSystem();
+  const IndexHeaderInfo kCases[] = {{"k", 0, 0, false},
+                                    {"k", 257, 0, false},
+                                    {"k", 3, 3, false},
+                                    {"k", 3, -1, false}};
+  for (const IndexHeaderInfo& info : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << info.key_length << "," << info.key_decimals);
+    std::unique_ptr<IndexBuilder> builder;
+    Status status = IndexBuilder::Start(*fs, "bad.ntx", info, &builder);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().Message(), "Error DBFNTX/1026  Data width error");
+    EXPECT_FALSE(fs->IsPlainFile("bad.ntx"));
   }
 }
 

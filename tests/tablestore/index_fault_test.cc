@@ -194,6 +194,27 @@ TEST(IndexFault, FileSystemFailuresGiveTheirErrors) {
   EXPECT_EQ(close.error().subcode, 1011);
   EXPECT_EQ(close.error().os_code, EIO);
 
+  // Changed pages written back early, to stay within the page cache, fail
+  // in the operation that made room.
+  fs.ClearFaults();
+  ASSERT_TRUE(
+      IndexBuilder::Start(fs, "y.ntx", {"k", 4, 0, false}, &builder).ok());
+  ASSERT_TRUE(builder->Finish(&index).ok());
+  index.reset();
+  IndexOpenOptions tiny;
+  tiny.cache_pages = 16;
+  ASSERT_TRUE(OpenIndex(fs, "y.ntx", tiny, &index).ok());
+  fs.Inject({core::FaultOp::kWrite, "y.ntx", 1, -1, ENOSPC});
+  Status insert;
+  std::uint32_t r = 1;
+  for (; r <= 100000 && insert.ok(); ++r) {
+    insert = index->Insert(Key(std::to_string(r), 4), r);
+  }
+  ASSERT_FALSE(insert.ok());
+  EXPECT_GT(r, 16u * 20);  // some pages were made first
+  EXPECT_EQ(insert.error().Message(), "Error DBFNTX/1011  Write error: y.ntx");
+  EXPECT_EQ(insert.error().os_code, ENOSPC);
+
   // A failing read is corruption with the system's code.
   fs.ClearFaults();
   fs.Inject({core::FaultOp::kRead, "x.ntx", 1, 1, EIO});

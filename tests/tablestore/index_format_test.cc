@@ -111,6 +111,65 @@ TEST(IndexFormat, CloseAfterChangeRewritesHeaderWithNextVersion) {
   EXPECT_EQ(bytes[1024 + 24 + 4], 7);  // its record number
 }
 
+// A page whose slot offsets are not in physical order, as another writer
+// may leave it: keys are read in the order of the offsets.
+TEST(IndexFormat, SlotOffsetsGiveKeyOrder) {
+  const std::size_t root = 1024;
+  const int kSlotOf[] = {2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10};  // by position
+  const struct {
+    int slot;
+    char key;
+    int record;
+  } kEntries[] = {{2, 'a', 10}, {0, 'b', 20}, {1, 'c', 30}};
+  std::vector<std::uint8_t> bytes = EmptyCountryIndex();
+  Put16(bytes, root, 3);
+  for (std::size_t i = 0; i <= 10; ++i) {
+    Put16(bytes, root + 2 + 2 * i, 24 + 88 * kSlotOf[i]);
+  }
+  for (const auto& e : kEntries) {
+    std::size_t slot = root + 24 + 88 * static_cast<std::size_t>(e.slot);
+    Put16(bytes, slot + 4, e.record);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(slot + 8), 80, ' ');
+    bytes[slot + 8] = static_cast<std::uint8_t>(e.key);
+  }
+  auto fs = core::NewMemoryFileSystem();
+  WriteAll(*fs, "p.ntx", bytes);
+  std::unique_ptr<IndexFile> index;
+  ASSERT_TRUE(IndexFile::Open(*fs, "p.ntx", &index).ok());
+  auto records = [&] {
+    std::vector<std::uint32_t> out;
+    IndexEntry entry;
+    bool found = false;
+    EXPECT_TRUE(index->First(&entry, &found).ok());
+    while (found) {
+      out.push_back(entry.record);
+      IndexEntry next;
+      EXPECT_TRUE(index->Next(entry, &next, &found).ok());
+      entry = next;
+    }
+    return out;
+  };
+  EXPECT_EQ(records(), (std::vector<std::uint32_t>{10, 20, 30}));
+  // Written back in physical order, the page keeps its key order.
+  std::string bb(80, ' ');
+  bb[0] = 'b';
+  bb[1] = 'b';
+  ASSERT_TRUE(index->Insert(bb, 40).ok());
+  ASSERT_TRUE(index->Close().ok());
+  index.reset();
+  ASSERT_TRUE(IndexFile::Open(*fs, "p.ntx", &index).ok());
+  EXPECT_EQ(records(), (std::vector<std::uint32_t>{10, 20, 40, 30}));
+  EXPECT_EQ(ReadAll(*fs, "p.ntx")[root + 2], 24);  // offsets ascending again
+
+  // Two positions naming one slot are refused.
+  Put16(bytes, root + 2 + 2 * 1, 24 + 88 * 2);
+  WriteAll(*fs, "p.ntx", bytes);
+  index.reset();
+  Status status = IndexFile::Open(*fs, "p.ntx", &index);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().subcode, 1012);
+}
+
 TEST(IndexFormat, MaxKeysPerKeyLength) {
   const struct {
     int key_length;

@@ -153,5 +153,27 @@ TEST_F(MemoTest, ValueHoldingAnEndByteReadsBackCutThere) {
   EXPECT_EQ(back, "ab");
 }
 
+// A damaged next-free block must neither send new values gigabytes past
+// the end of the file nor onto values already there.
+TEST_F(MemoTest, DamagedNextFreeBlockIsTakenBackToTheEndOfTheFile) {
+  ASSERT_TRUE(db().Append().ok());
+  ASSERT_TRUE(db().Replace(F("ab"), std::string(600, 'a')).ok());  // 1..2
+  ASSERT_TRUE(db().CloseAll().ok());
+  for (std::uint8_t damaged : {0xFF, 0x01}) {
+    SCOPED_TRACE(static_cast<int>(damaged));
+    testutil::SetByte(fs(), "m.dbt", 0, damaged);
+    testutil::SetByte(fs(), "m.dbt", 3, damaged == 0xFF ? 0x7F : 0);
+    ASSERT_TRUE(db().Use("m").ok());
+    ASSERT_TRUE(db().Append().ok());
+    ASSERT_TRUE(db().Replace(F("ab"), "next").ok());
+    ASSERT_TRUE(db().CloseAll().ok());
+    std::string dbt = Bytes("m.dbt");
+    EXPECT_EQ(dbt.size(), 3 * 512u + 6);
+    EXPECT_EQ(dbt.substr(3 * 512), "next\x1a\x1a");
+    EXPECT_EQ(dbt.substr(512, 600), std::string(600, 'a'));
+    testutil::TruncateTo(fs(), "m.dbt", 3 * 512);  // drop "next" again
+  }
+}
+
 }  // namespace
 }  // namespace tablestore
