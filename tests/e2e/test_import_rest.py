@@ -5,14 +5,12 @@ input."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
 from dbfread import DBF
 
-BIN = os.environ.get("AFFILNET_BIN", "")
-WOS = os.environ.get("AFFILNET_SHARED_WOS", "")
+from affilnet_e2e import BIN, SHARED_WOS, run_plain
 
 # Every file a full run leaves in its directory.
 KEPT = """data.txt data2.txt temp.dbf data.dbf core.dbf core.dbt au.dbf af.dbf
@@ -119,7 +117,7 @@ class ImportRestTest(unittest.TestCase):
             raise unittest.SkipTest("AFFILNET_BIN not set")
         cls.runs = {}
         for name, prefix in cls.EXPORTS:
-            cls.runs[name] = cls.run_on(os.path.join(WOS, name), prefix)
+            cls.runs[name] = cls.run_on(os.path.join(SHARED_WOS, name), prefix)
 
     @classmethod
     def tearDownClass(cls):
@@ -132,10 +130,7 @@ class ImportRestTest(unittest.TestCase):
         with open(path, "rb") as src, \
                 open(os.path.join(work, "data.txt"), "wb") as dst:
             dst.write(prefix + src.read())
-        with open(os.devnull, "rb") as devnull:
-            done = subprocess.run([BIN], cwd=work, stdin=devnull,
-                                  stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, timeout=600)
+        done = run_plain(work, stdin=None)
         if done.returncode != 0:
             raise AssertionError("run on %s ended with %d: %s" % (
                 path, done.returncode, done.stderr.decode("latin-1")))
