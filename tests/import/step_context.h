@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "core/file_system.h"
 #include "import/context.h"
 #include "tablestore/workspace.h"
+#include "testutil/fs_bytes.h"
 #include "text/line_output.h"
 
 namespace import_test {
@@ -50,113 +50,91 @@ class StepContext {
         files_(*fs_, report_),
         ctx_{*fs_, report_, db_, out_, files_} {}
 
-  import::Context& ctx(){return ctx_;
-} tablestore::Workspace& db() {
-  return db_;
-}
-core::FileSystem& fs() { return *fs_; }
-QuittingReport& report() { return report_; }
+  // "::import" keeps clang-format from reading the name as a module import.
+  ::import::Context& ctx() { return ctx_; }
+  tablestore::Workspace& db() { return db_; }
+  core::FileSystem& fs() { return *fs_; }
+  QuittingReport& report() { return report_; }
 
-// Creates `table` with `fields` and appends `rows` (values in field
-// order), then closes every table.
-void MakeTable(const std::string& table,
-               const std::vector<tablestore::FieldSpec>& fields,
-               const std::vector<Row>& rows) {
-  db_.Select(1);
-  ASSERT_TRUE(db_.Create(table, fields).ok());
-  std::vector<tablestore::Field> handles(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    ASSERT_TRUE(db_.FieldOf(fields[i].name, &handles[i]).ok());
-  }
-  for (const Row& row : rows) {
-    ASSERT_TRUE(db_.Append().ok());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (const auto* text = std::get_if<std::string>(&row[i])) {
-        ASSERT_TRUE(db_.Replace(handles[i], *text).ok());
-      } else {
-        ASSERT_TRUE(db_.Replace(handles[i], std::get<double>(row[i])).ok());
+  // Creates `table` with `fields` and appends `rows` (values in field
+  // order), then closes every table.
+  void MakeTable(const std::string& table,
+                 const std::vector<tablestore::FieldSpec>& fields,
+                 const std::vector<Row>& rows) {
+    db_.Select(1);
+    ASSERT_TRUE(db_.Create(table, fields).ok());
+    std::vector<tablestore::Field> handles(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      ASSERT_TRUE(db_.FieldOf(fields[i].name, &handles[i]).ok());
+    }
+    for (const Row& row : rows) {
+      ASSERT_TRUE(db_.Append().ok());
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (const auto* text = std::get_if<std::string>(&row[i])) {
+          ASSERT_TRUE(db_.Replace(handles[i], *text).ok());
+        } else {
+          ASSERT_TRUE(db_.Replace(handles[i], std::get<double>(row[i])).ok());
+        }
       }
     }
+    ASSERT_TRUE(db_.CloseAll().ok());
   }
-  ASSERT_TRUE(db_.CloseAll().ok());
-}
 
-// Every row of `table` in record order: the named fields as stored
-// (character fields with their blank fill, numeric fields as their text,
-// memo fields as their text). Leaves every table closed.
-std::vector<std::vector<std::string>> ReadTable(
-    const std::string& table, const std::vector<std::string>& names) {
-  std::vector<std::vector<std::string>> rows;
-  db_.Select(1);
-  EXPECT_TRUE(db_.Use(table).ok());
-  std::vector<tablestore::Field> handles(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_TRUE(db_.FieldOf(names[i], &handles[i]).ok());
-  }
-  while (!db_.Eof()) {
-    std::vector<std::string> row;
-    for (const tablestore::Field& field : handles) {
-      if (field.type == 'M') {
-        std::string memo;
-        EXPECT_TRUE(db_.Memo(field, &memo).ok());
-        row.push_back(memo);
-      } else {
-        row.emplace_back(db_.Text(field));
-      }
+  // Every row of `table` in record order: the named fields as stored
+  // (character fields with their blank fill, numeric fields as their text,
+  // memo fields as their text). Leaves every table closed.
+  std::vector<std::vector<std::string>> ReadTable(
+      const std::string& table, const std::vector<std::string>& names) {
+    std::vector<std::vector<std::string>> rows;
+    db_.Select(1);
+    EXPECT_TRUE(db_.Use(table).ok());
+    std::vector<tablestore::Field> handles(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_TRUE(db_.FieldOf(names[i], &handles[i]).ok());
     }
-    rows.push_back(std::move(row));
-    EXPECT_TRUE(db_.Skip().ok());
+    while (!db_.Eof()) {
+      std::vector<std::string> row;
+      for (const tablestore::Field& field : handles) {
+        if (field.type == 'M') {
+          std::string memo;
+          EXPECT_TRUE(db_.Memo(field, &memo).ok());
+          row.push_back(memo);
+        } else {
+          row.emplace_back(db_.Text(field));
+        }
+      }
+      rows.push_back(std::move(row));
+      EXPECT_TRUE(db_.Skip().ok());
+    }
+    EXPECT_TRUE(db_.CloseAll().ok());
+    return rows;
   }
-  EXPECT_TRUE(db_.CloseAll().ok());
-  return rows;
-}
 
-std::vector<tablestore::FieldSpec> StructureOf(const std::string& table) {
-  db_.Select(1);
-  EXPECT_TRUE(db_.Use(table).ok());
-  std::vector<tablestore::FieldSpec> fields = db_.Structure();
-  EXPECT_TRUE(db_.CloseAll().ok());
-  return fields;
-}
+  std::vector<tablestore::FieldSpec> StructureOf(const std::string& table) {
+    db_.Select(1);
+    EXPECT_TRUE(db_.Use(table).ok());
+    std::vector<tablestore::FieldSpec> fields = db_.Structure();
+    EXPECT_TRUE(db_.CloseAll().ok());
+    return fields;
+  }
 
-bool Exists(const std::string& name) { return fs_->IsPlainFile(name); }
+  bool Exists(const std::string& name) { return fs_->IsPlainFile(name); }
+  // The whole file, or "" when it does not exist.
+  std::string FileBytes(const std::string& name) {
+    return testutil::ReadAll(*fs_, name);
+  }
+  void WriteFile(const std::string& name, const std::string& bytes) {
+    testutil::WriteAll(*fs_, name, bytes);
+  }
 
-// The whole file, or "" when it does not exist.
-std::string FileBytes(const std::string& name) {
-  std::unique_ptr<core::File> file;
-  if (fs_->Open(name, core::OpenMode::kReadShared, &file) != 0) return "";
-  std::uint64_t size = 0;
-  EXPECT_EQ(file->Size(&size), 0);
-  std::string bytes(size, '\0');
-  std::size_t read = 0;
-  EXPECT_EQ(
-      file->ReadAt(0,
-                   std::span(reinterpret_cast<std::uint8_t*>(bytes.data()),
-                             bytes.size()),
-                   &read),
-      0);
-  bytes.resize(read);
-  return bytes;
-}
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::unique_ptr<core::File> file;
-  ASSERT_EQ(fs_->Create(name, &file), 0);
-  ASSERT_EQ(
-      file->WriteAt(
-          0, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                       bytes.size())),
-      0);
-}
-
-private:
-QuittingReport report_;
-std::unique_ptr<core::FileSystem> fs_;
-tablestore::Workspace db_;
-text::LineOutput out_;
-core::ByteFiles files_;
-import::Context ctx_;
-};  // namespace import_test
+ private:
+  QuittingReport report_;
+  std::unique_ptr<core::FileSystem> fs_;
+  tablestore::Workspace db_;
+  text::LineOutput out_;
+  core::ByteFiles files_;
+  ::import::Context ctx_;
+};
 
 // A character field value padded to `width`, as a table holds it.
 inline std::string Padded(const std::string& text, std::size_t width) {
