@@ -75,6 +75,22 @@ class TerminalDialogue(unittest.TestCase):
         run.send(b"\r")
         self.assertEqual(run.wait_exit(), 0)
 
+    def test_keys_from_the_terminal(self):
+        cwd = scratch_dir(self)
+        run = self.question(cwd)
+        # Up, Tab, Ins and F1 do not end the entry; Ins shows its mark.
+        for key in (b"\x1b[A", b"\t", b"\x1b[2~", b"\x1bOP"):
+            run.send(key)
+        run.wait_for(lambda r: at(r, 0, 60, "Ins"))
+        self.assertFalse(at(run, 10, 10, NO_INPUT))
+        # Del blanks the field, Esc brings the preset back and ends.
+        run.send(b"\x1b[3~")
+        run.wait_for(lambda r: r.cell(16, 53).data == " ")
+        run.send(ESC, pause=0.3)
+        run.wait_for(lambda r: at(r, 10, 10, NO_INPUT))
+        run.send(b"\r")
+        self.assertEqual(run.wait_exit(), 0)
+
     def test_y_skips_the_database_management(self):
         cwd = scratch_dir(self)
         run = self.question(cwd)
