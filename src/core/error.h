@@ -5,10 +5,21 @@
 #ifndef AFFILNET_CORE_ERROR_H_
 #define AFFILNET_CORE_ERROR_H_
 
-#include <source_location>
 #include <string>
 
 namespace core {
+
+// Where an error was made: file and line of the call that created it. A
+// small stand-in for std::source_location, which not every compiler here
+// offers with the installed C++ library.
+struct SourceLocation {
+  const char* file = "";
+  int line = 0;
+  static SourceLocation Current(const char* file = __builtin_FILE(),
+                                int line = __builtin_LINE()) {
+    return SourceLocation{file, line};
+  }
+};
 
 struct Error {
   std::string subsystem;    // "DBFNTX", "SDF", "DBCMD", "BASE", "TERM"
@@ -21,7 +32,7 @@ struct Error {
   bool can_default = false;
   bool warning = false;  // "Warning " instead of "Error "
   // Where the error was made; for tests and debugging, never shown to users.
-  std::source_location where = std::source_location::current();
+  SourceLocation where = SourceLocation::Current();
 
   // "Error DBFNTX/1001  Open error: cs.dbf" (file name, else operation name).
   std::string Message() const;

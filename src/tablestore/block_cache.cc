@@ -23,18 +23,23 @@ Status BlockCache::Get(std::uint64_t number, Block** out) {
   }
   auto it = blocks_.find(number);
   if (it == blocks_.end()) {
-    RETURN_IF_ERROR(MakeRoom());
     Block block;
-    block.bytes.assign(kBlockSize, 0);
+    // The evicted block's buffer is reused, and only the part the file does
+    // not supply is cleared: on random reads this clearing used to cost
+    // more than the read itself.
+    RETURN_IF_ERROR(MakeRoom(&block.bytes));
+    block.bytes.resize(kBlockSize);
     std::uint64_t start = number * kBlockSize;
+    std::size_t got = 0;
     if (start < disk_size_) {
       std::size_t want = static_cast<std::size_t>(
           std::min<std::uint64_t>(kBlockSize, disk_size_ - start));
-      std::size_t got = 0;
       int error =
           file_.ReadAt(start, std::span(block.bytes.data(), want), &got);
       if (error != 0) return Status::Fail(errors::Read(path_, error));
     }
+    std::fill(block.bytes.begin() + static_cast<std::ptrdiff_t>(got),
+              block.bytes.end(), std::uint8_t{0});
     it = blocks_.emplace(number, std::move(block)).first;
   }
   it->second.last_use = ++clock_;
@@ -59,7 +64,7 @@ Status BlockCache::WriteBack(std::uint64_t number, Block& block) {
   return Status();
 }
 
-Status BlockCache::MakeRoom() {
+Status BlockCache::MakeRoom(std::vector<std::uint8_t>* recycled) {
   if (blocks_.size() < max_blocks_) return Status();
   auto victim = blocks_.end();
   for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
@@ -84,6 +89,7 @@ Status BlockCache::MakeRoom() {
     last_block_ = nullptr;
     last_number_ = UINT64_MAX;
   }
+  *recycled = std::move(victim->second.bytes);
   blocks_.erase(victim);
   return Status();
 }

@@ -68,7 +68,9 @@ class BlockCache {
 
   Status Get(std::uint64_t number, Block** out);
   Status WriteBack(std::uint64_t number, Block& block);
-  Status MakeRoom();
+  // Evicts the least recently used block when the cache is full, handing
+  // its buffer to `recycled`.
+  Status MakeRoom(std::vector<std::uint8_t>* recycled);
 
   core::File& file_;
   std::string path_;

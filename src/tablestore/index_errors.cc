@@ -5,7 +5,7 @@ namespace {
 
 core::Status Make(int subcode, const char* description,
                   const std::string& file_name, int os_code, bool may_answer,
-                  std::source_location where) {
+                  core::SourceLocation where) {
   core::Error error;
   error.subsystem = "DBFNTX";
   error.subcode = subcode;
@@ -21,28 +21,28 @@ core::Status Make(int subcode, const char* description,
 }  // namespace
 
 core::Status CreateError(const std::string& file_name, int os_code,
-                         std::source_location where) {
+                         core::SourceLocation where) {
   return Make(kCreateErrorCode, "Create error", file_name, os_code, true,
               where);
 }
 
 core::Status OpenError(const std::string& file_name, int os_code,
-                       std::source_location where) {
+                       core::SourceLocation where) {
   return Make(kOpenErrorCode, "Open error", file_name, os_code, true, where);
 }
 
 core::Status WriteError(const std::string& file_name, int os_code,
-                        std::source_location where) {
+                        core::SourceLocation where) {
   return Make(kWriteErrorCode, "Write error", file_name, os_code, false, where);
 }
 
 core::Status Corrupt(const std::string& file_name, int os_code,
-                     std::source_location where) {
+                     core::SourceLocation where) {
   return Make(kCorruptionCode, "Corruption detected", file_name, os_code, false,
               where);
 }
 
-core::Status KeyWidthError(std::source_location where) {
+core::Status KeyWidthError(core::SourceLocation where) {
   return Make(kDataWidthCode, "Data width error", "", 0, false, where);
 }
 

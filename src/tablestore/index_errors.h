@@ -4,7 +4,6 @@
 #ifndef AFFILNET_TABLESTORE_INDEX_ERRORS_H_
 #define AFFILNET_TABLESTORE_INDEX_ERRORS_H_
 
-#include <source_location>
 #include <string>
 
 #include "core/status.h"
@@ -20,25 +19,25 @@ inline constexpr int kDataWidthCode = 1026;
 // DBFNTX/1006 "Create error", retry and default allowed.
 core::Status CreateError(
     const std::string& file_name, int os_code,
-    std::source_location where = std::source_location::current());
+    core::SourceLocation where = core::SourceLocation::Current());
 // DBFNTX/1003 "Open error", retry and default allowed.
 core::Status OpenError(
     const std::string& file_name, int os_code,
-    std::source_location where = std::source_location::current());
+    core::SourceLocation where = core::SourceLocation::Current());
 // DBFNTX/1011 "Write error", neither retry nor default.
 core::Status WriteError(
     const std::string& file_name, int os_code,
-    std::source_location where = std::source_location::current());
+    core::SourceLocation where = core::SourceLocation::Current());
 // DBFNTX/1012 "Corruption detected", neither retry nor default. `os_code`
 // is set when a read failed in the operating system.
 core::Status Corrupt(
     const std::string& file_name, int os_code = 0,
-    std::source_location where = std::source_location::current());
+    core::SourceLocation where = core::SourceLocation::Current());
 // DBFNTX/1026 "Data width error", without a file name, as the work area
 // reports a key expression of length 0: a key shape the header cannot hold,
 // or a key of the wrong length handed in.
 core::Status KeyWidthError(
-    std::source_location where = std::source_location::current());
+    core::SourceLocation where = core::SourceLocation::Current());
 
 }  // namespace tablestore::ntx
 

@@ -81,7 +81,7 @@ void PutText(std::vector<std::uint8_t>& record, const dbf::FieldDescriptor& f,
              std::string_view value) {
   auto width = static_cast<std::size_t>(f.width);
   std::size_t n = std::min(width, value.size());
-  std::memcpy(record.data() + f.offset, value.data(), n);
+  if (n > 0) std::memcpy(record.data() + f.offset, value.data(), n);
   std::memset(record.data() + f.offset + n, ' ', width - n);
 }
 

@@ -4,65 +4,64 @@
 #ifndef AFFILNET_TABLESTORE_TABLE_ERRORS_H_
 #define AFFILNET_TABLESTORE_TABLE_ERRORS_H_
 
-#include <source_location>
 #include <string>
 
 #include "core/error.h"
 
 namespace tablestore::errors {
 
-using Loc = std::source_location;
+using Loc = core::SourceLocation;
 
 // DBFNTX: table, memo and index files.
 core::Error TableOpen(const std::string& file, int os_code,
-                      Loc where = Loc::current());  // 1001
+                      Loc where = Loc::Current());  // 1001
 core::Error MemoOpen(const std::string& file, int os_code,
-                     Loc where = Loc::current());  // 1002
+                     Loc where = Loc::Current());  // 1002
 core::Error TableCreate(const std::string& file, int os_code,
-                        Loc where = Loc::current());  // 1004
+                        Loc where = Loc::Current());  // 1004
 core::Error MemoCreate(const std::string& file, int os_code,
-                       Loc where = Loc::current());  // 1005
+                       Loc where = Loc::Current());  // 1005
 core::Error Read(const std::string& file, int os_code,
-                 Loc where = Loc::current());  // 1010
+                 Loc where = Loc::Current());  // 1010
 core::Error Write(const std::string& file, int os_code,
-                  Loc where = Loc::current());  // 1011
+                  Loc where = Loc::Current());  // 1011
 // 1012. Retry is offered where the bytes might be readable on a second try
 // (version byte, descriptors cut short); not for a bad type letter or memo
 // reference.
 core::Error Corrupt(const std::string& file, bool can_retry,
-                    Loc where = Loc::current());
+                    Loc where = Loc::Current());
 core::Error DataType(const std::string& field,
-                     Loc where = Loc::current());  // 1020
+                     Loc where = Loc::Current());  // 1020
 core::Error DataWidth(const std::string& field,
-                      Loc where = Loc::current());          // 1021
-core::Error ExclusiveRequired(Loc where = Loc::current());  // 1023
-core::Error KeyWidth(Loc where = Loc::current());           // 1026
-core::Error KeyType(Loc where = Loc::current());            // 1026
-core::Error NotIndexed(Loc where = Loc::current());         // 1201
+                      Loc where = Loc::Current());          // 1021
+core::Error ExclusiveRequired(Loc where = Loc::Current());  // 1023
+core::Error KeyWidth(Loc where = Loc::Current());           // 1026
+core::Error KeyType(Loc where = Loc::Current());            // 1026
+core::Error NotIndexed(Loc where = Loc::Current());         // 1201
 
 // DBCMD: work-area misuse.
 core::Error IllegalAlias(const std::string& alias,
-                         Loc where = Loc::current());  // 1010
+                         Loc where = Loc::Current());  // 1010
 core::Error AliasInUse(const std::string& alias,
-                       Loc where = Loc::current());  // 1011
+                       Loc where = Loc::Current());  // 1011
 core::Error Argument(const std::string& operation,
-                     Loc where = Loc::current());  // 1014
+                     Loc where = Loc::Current());  // 1014
 core::Error NotInUse(const std::string& operation,
-                     Loc where = Loc::current());  // 2001
+                     Loc where = Loc::Current());  // 2001
 
 // BASE: names.
 core::Error NoVariable(const std::string& name,
-                       Loc where = Loc::current());  // 1003
+                       Loc where = Loc::Current());  // 1003
 
 // SDF: fixed-width text files.
 core::Error SdfOpen(const std::string& file, int os_code,
-                    Loc where = Loc::current());  // 1001
+                    Loc where = Loc::Current());  // 1001
 core::Error SdfCreate(const std::string& file, int os_code,
-                      Loc where = Loc::current());  // 1004
+                      Loc where = Loc::Current());  // 1004
 core::Error SdfWrite(const std::string& file, int os_code,
-                     Loc where = Loc::current());  // 1011
+                     Loc where = Loc::Current());  // 1011
 core::Error SdfDataWidth(const std::string& field,
-                         Loc where = Loc::current());  // 1021
+                         Loc where = Loc::Current());  // 1021
 
 }  // namespace tablestore::errors
 

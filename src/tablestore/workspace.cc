@@ -332,7 +332,7 @@ Status Workspace::Replace(const Field& field, std::string_view value) {
     auto width = static_cast<std::size_t>(f.width);
     std::size_t n = std::min(width, value.size());
     std::uint8_t* dest = a.MutableRecord() + f.offset;
-    std::memcpy(dest, value.data(), n);
+    if (n > 0) std::memcpy(dest, value.data(), n);  // data() may be null
     std::memset(dest + n, ' ', width - n);
     return Status();
   });

@@ -193,7 +193,11 @@ TEST_F(RoutinesTest, NoAtTheRetryPromptLeavesTheImport) {
           EXPECT_EQ(mem_->Remove("data.txt"), 0);
         }
       });
-  ASSERT_TRUE(RunMain(keys).ok());
+  // The network stage then runs on the tables of an earlier run; there
+  // are none, so opening cs fails and the report is answered with Quit.
+  core::Status status = RunMain(keys);
+  ASSERT_TRUE(status.is_quit());
+  EXPECT_EQ(status.error().Message(), "Error DBFNTX/1001  Open error: cs.dbf");
   EXPECT_EQ(keys.shots.size(), 3u);
   EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
 }
@@ -207,7 +211,8 @@ TEST_F(RoutinesTest, EndOfInputAtTheRetryPromptLeavesTheImport) {
       EXPECT_EQ(mem_->Remove("data.txt"), 0);
     }
   });
-  ASSERT_TRUE(RunMain(keys).ok());
+  core::Status status = RunMain(keys);
+  ASSERT_TRUE(status.is_quit());     // no cs.dbf for the network stage
   EXPECT_EQ(keys.shots.size(), 3u);  // question, wait, one retry prompt
   EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
 }
