@@ -96,7 +96,8 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
     lfs += b.bytes[i] == kLf;
   }
   for (std::size_t i = 0; i + 1 < b.size; ++i) {
-    pairs += (b.bytes[i] == kCr) & (b.bytes[i + 1] == kLf);
+    pairs += static_cast<int>(b.bytes[i] == kCr) &
+             static_cast<int>(b.bytes[i + 1] == kLf);
   }
   std::size_t start = out->size();
   if (crs == 0) {
