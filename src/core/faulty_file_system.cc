@@ -22,6 +22,25 @@ class FaultyFile final : public File {
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
     if (int error = fs_.Check(FaultOp::kWrite, path_)) return error;
+    std::uint64_t size = 0;
+    if (int error = base_->Size(&size)) return error;
+    const std::uint64_t end = offset + data.size();
+    if (end > size) {
+      // The file grows: only as far as the disk has room.
+      std::uint64_t growth = end - size;
+      std::uint64_t fits = fs_.AllowGrowth(growth);
+      if (fits < growth) {
+        std::uint64_t room_end = size + fits;
+        if (room_end > offset) {
+          if (int error = base_->WriteAt(
+                  offset,
+                  data.first(static_cast<std::size_t>(room_end - offset)))) {
+            return error;
+          }
+        }
+        return ENOSPC;
+      }
+    }
     std::uint64_t allowed = fs_.AllowWrite(data.size());
     if (allowed < data.size()) {
       if (allowed > 0) {
@@ -36,7 +55,14 @@ class FaultyFile final : public File {
 
   int Truncate(std::uint64_t size) override {
     if (int error = fs_.Check(FaultOp::kTruncate, path_)) return error;
-    return base_->Truncate(size);
+    std::uint64_t old_size = 0;
+    if (int error = base_->Size(&old_size)) return error;
+    if (size > old_size && fs_.AllowGrowth(size - old_size) < size - old_size) {
+      return ENOSPC;
+    }
+    if (int error = base_->Truncate(size)) return error;
+    if (size < old_size) fs_.Release(old_size - size);
+    return 0;
   }
 
   int Size(std::uint64_t* size) override { return base_->Size(size); }
@@ -87,6 +113,23 @@ std::uint64_t FaultyFileSystem::AllowWrite(std::uint64_t size) {
   return allowed;
 }
 
+void FaultyFileSystem::SetSpaceLimit(std::uint64_t bytes) {
+  space_limit_ = bytes;
+  space_used_ = 0;
+}
+
+std::uint64_t FaultyFileSystem::AllowGrowth(std::uint64_t bytes) {
+  std::uint64_t room =
+      space_limit_ > space_used_ ? space_limit_ - space_used_ : 0;
+  std::uint64_t fits = std::min(bytes, room);
+  space_used_ += fits;
+  return fits;
+}
+
+void FaultyFileSystem::Release(std::uint64_t bytes) {
+  space_used_ -= std::min(bytes, space_used_);
+}
+
 int FaultyFileSystem::Open(const std::string& path, OpenMode mode,
                            std::unique_ptr<File>* out) {
   if (int error = Check(FaultOp::kOpen, path)) return error;
@@ -96,18 +139,34 @@ int FaultyFileSystem::Open(const std::string& path, OpenMode mode,
   return 0;
 }
 
+std::uint64_t FaultyFileSystem::SizeOf(const std::string& path) {
+  std::unique_ptr<File> file;
+  std::uint64_t size = 0;
+  if (base_.IsPlainFile(path) &&
+      base_.Open(path, OpenMode::kReadShared, &file) == 0 &&
+      file->Size(&size) == 0) {
+    return size;
+  }
+  return 0;
+}
+
 int FaultyFileSystem::Create(const std::string& path,
                              std::unique_ptr<File>* out) {
   if (int error = Check(FaultOp::kCreate, path)) return error;
+  std::uint64_t old_size = SizeOf(path);
   std::unique_ptr<File> base;
   if (int error = base_.Create(path, &base)) return error;
+  Release(old_size);
   *out = std::make_unique<FaultyFile>(*this, path, std::move(base));
   return 0;
 }
 
 int FaultyFileSystem::Remove(const std::string& path) {
   if (int error = Check(FaultOp::kRemove, path)) return error;
-  return base_.Remove(path);
+  std::uint64_t old_size = SizeOf(path);
+  if (int error = base_.Remove(path)) return error;
+  Release(old_size);
+  return 0;
 }
 
 bool FaultyFileSystem::IsPlainFile(const std::string& path) {

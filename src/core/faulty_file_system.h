@@ -1,7 +1,8 @@
 // A file system that passes every call to another one, except those chosen
 // to fail: the Nth call of a kind, calls on paths that contain a given text,
-// or writes that would take the total bytes written past a limit (a full
-// disk). Used by tests and fuzzers to reach every failure path.
+// writes that would take the total bytes written past a limit, or writes
+// that would make the files grow past the room left on a disk. Used by
+// tests and fuzzers to reach every failure path.
 #ifndef AFFILNET_CORE_FAULTY_FILE_SYSTEM_H_
 #define AFFILNET_CORE_FAULTY_FILE_SYSTEM_H_
 
@@ -35,6 +36,12 @@ class FaultyFileSystem final : public FileSystem {
   // system past `bytes` fail with ENOSPC, after writing what fits.
   void SetWriteLimit(std::uint64_t bytes);
   std::uint64_t bytes_written() const { return bytes_written_; }
+  // A disk with `bytes` of room left, as a real full disk behaves: a write
+  // that would make its file grow past the room writes what fits and fails
+  // with ENOSPC; writes over bytes a file already holds always succeed, and
+  // cutting a file gives its bytes back.
+  void SetSpaceLimit(std::uint64_t bytes);
+  std::uint64_t space_used() const { return space_used_; }
 
   int Open(const std::string& path, OpenMode mode,
            std::unique_ptr<File>* out) override;
@@ -46,8 +53,14 @@ class FaultyFileSystem final : public FileSystem {
   int Check(FaultOp op, const std::string& path);
   // Accounts a write of `size` bytes; returns how many may be written.
   std::uint64_t AllowWrite(std::uint64_t size);
+  // Accounts a file growing by `bytes`; returns how much of it fits.
+  std::uint64_t AllowGrowth(std::uint64_t bytes);
+  // Gives back the room of `bytes` cut off a file.
+  void Release(std::uint64_t bytes);
 
  private:
+  // The length of an existing plain file, else 0.
+  std::uint64_t SizeOf(const std::string& path);
   struct Rule {
     Fault fault;
     int seen = 0;
@@ -56,6 +69,8 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<Rule> rules_;
   std::uint64_t write_limit_ = UINT64_MAX;
   std::uint64_t bytes_written_ = 0;
+  std::uint64_t space_limit_ = UINT64_MAX;
+  std::uint64_t space_used_ = 0;
 };
 
 }  // namespace core

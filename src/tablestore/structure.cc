@@ -203,6 +203,29 @@ Status Workspace::CreateFrom(std::string_view file, std::string_view from) {
   return Create(file, fields);
 }
 
+// A table made by a copy operation, while it is being written. The copy
+// target lives in no work area, so when the copy ends early (the user quit
+// after a failure) nothing else would close it: the guard closes it as the
+// work areas are closed after a quit, keeping only whole records and a
+// header that counts them.
+namespace {
+class CopyTarget {
+ public:
+  CopyTarget(std::unique_ptr<TableFile>& table, std::unique_ptr<MemoFile>& memo)
+      : table_(table), memo_(memo) {}
+  ~CopyTarget() {
+    if (table_ != nullptr) table_->CloseAfterFailure();
+    if (memo_ != nullptr) memo_->CloseAfterFailure();
+  }
+  CopyTarget(const CopyTarget&) = delete;
+  CopyTarget& operator=(const CopyTarget&) = delete;
+
+ private:
+  std::unique_ptr<TableFile>& table_;
+  std::unique_ptr<MemoFile>& memo_;
+};
+}  // namespace
+
 // Closes a table made by a copy operation, reporting failures.
 static Status CloseCopy(core::ErrorReport& report,
                         std::unique_ptr<TableFile>& table,
@@ -227,6 +250,7 @@ Status Workspace::CopyStructure(std::string_view file) {
   RETURN_IF_ERROR(CreateFiles(path, Structure(), "__DBCOPYSTRUCT", &table,
                               &memo, &created));
   if (!created) return Status();
+  CopyTarget target(table, memo);
   return CloseCopy(report_, table, memo);
 }
 
@@ -241,6 +265,7 @@ Status Workspace::CopyStructureExtended(std::string_view file, bool* done) {
   RETURN_IF_ERROR(CreateFiles(path, StructureFields(), "__DBCOPYXSTRUCT",
                               &table, &memo, &created));
   if (!created) return Status();
+  CopyTarget target(table, memo);
   const auto& columns = table->fields();
   std::vector<std::uint8_t> record(table->record_length(), ' ');
   std::int64_t n = 0;
@@ -279,6 +304,7 @@ Status Workspace::Copy(std::string_view file) {
   RETURN_IF_ERROR(
       CreateFiles(path, Structure(), "COPY TO", &table, &memo, &created));
   if (!created) return Status();
+  CopyTarget target(table, memo);
   const auto& fields = a->fields();
   bool by_field = a->memo() != nullptr || memo != nullptr;
   std::vector<std::uint8_t> record(table->record_length());

@@ -81,5 +81,36 @@ TEST(FaultyFileSystem, FailsTheChosenCallAndFillsTheDisk) {
   EXPECT_EQ(size, 4u);
 }
 
+// The disk with little room left: growth takes room and fails where the
+// room ends; overwriting needs none; cutting, erasing and recreating give
+// it back.
+TEST(FaultyFileSystem, SpaceLimitCountsOnlyGrowth) {
+  auto memory = NewMemoryFileSystem();
+  FaultyFileSystem fs(*memory);
+  std::unique_ptr<File> f;
+  ASSERT_EQ(fs.Create("a.dbf", &f), 0);
+  fs.SetSpaceLimit(10);
+  EXPECT_EQ(f->WriteAt(0, Bytes("abcdef")), 0);
+  EXPECT_EQ(f->WriteAt(0, Bytes("ABCDEF")), 0);  // in place: no new room
+  EXPECT_EQ(f->WriteAt(4, Bytes("0123456789")), ENOSPC);
+  std::uint64_t size = 0;
+  ASSERT_EQ(f->Size(&size), 0);
+  EXPECT_EQ(size, 10u);  // what fitted was written
+  EXPECT_EQ(fs.space_used(), 10u);
+  EXPECT_EQ(f->WriteAt(9, Bytes("x")), 0);
+  EXPECT_EQ(f->WriteAt(10, Bytes("y")), ENOSPC);
+  ASSERT_EQ(f->Truncate(6), 0);
+  EXPECT_EQ(fs.space_used(), 6u);
+  EXPECT_EQ(f->WriteAt(6, Bytes("wxyz")), 0);
+  EXPECT_EQ(f->WriteAt(10, Bytes("y")), ENOSPC);
+  f.reset();
+  ASSERT_EQ(fs.Create("a.dbf", &f), 0);  // cut to nothing
+  EXPECT_EQ(fs.space_used(), 0u);
+  EXPECT_EQ(f->WriteAt(0, Bytes("0123456")), 0);
+  f.reset();
+  ASSERT_EQ(fs.Remove("a.dbf"), 0);
+  EXPECT_EQ(fs.space_used(), 0u);
+}
+
 }  // namespace
 }  // namespace core

@@ -313,6 +313,43 @@ TEST_F(ErrorsTest, FullDiskThenQuitLeavesAConsistentTable) {
   EXPECT_EQ(text::Trim(db().Text(F("x"))), "record " + std::to_string(kept));
 }
 
+// The same for the table a copy makes, which lives in no work area while
+// it is written: after Quit it holds the records that reached the disk, and
+// its header counts them. With and without a memo field.
+TEST_F(ErrorsTest, CopyCutShortByAFullDiskLeavesAConsistentCopy) {
+  for (bool with_memo : {false, true}) {
+    SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+    std::vector<FieldSpec> fields = {{"x", "C", 250, 0}};
+    if (with_memo) fields.push_back({"m", "M", 10, 0});
+    Make("src", fields);
+    for (int i = 1; i <= 2000; ++i) {
+      ASSERT_TRUE(db().Append().ok());
+      ASSERT_TRUE(db().Replace(F("x"), "row " + std::to_string(i)).ok());
+      if (with_memo) {
+        ASSERT_TRUE(db().Replace(F("m"), "memo").ok());
+      }
+    }
+    ASSERT_TRUE(db().CloseAll().ok());
+    core::FaultyFileSystem faulty(fs());
+    testutil::ScriptedReport quit("Q");
+    Workspace db2(faulty, quit);
+    ASSERT_TRUE(db2.Use("src").ok());
+    faulty.SetSpaceLimit(300 * 1024 + 77);
+    Status s = db2.Copy("dst");
+    ASSERT_TRUE(s.is_quit());
+    EXPECT_EQ(s.error().description, "Write error");
+    db2.CloseAllAfterQuit();
+    ExpectTableSound("dst.dbf");
+    ASSERT_TRUE(db().Use("dst").ok());
+    std::int64_t kept = db().RecCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 2000);
+    ASSERT_TRUE(db().GoTo(kept).ok());
+    EXPECT_EQ(text::Trim(db().Text(F("x"))), "row " + std::to_string(kept));
+    ASSERT_TRUE(db().CloseAll().ok());
+  }
+}
+
 TEST_F(ErrorsTest, CreationWithABadFieldListIsAnArgumentError) {
   struct Case {
     const char* name;
