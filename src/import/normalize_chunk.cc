@@ -46,7 +46,23 @@ void ExpandToCrLf(const Work& in, char from, Work* out) {
 
 }  // namespace
 
-bool NormalizeChunk(std::string_view read, std::string* out) {
+bool OpensWithLf(std::string_view block) {
+  std::size_t i = 0;
+  for (;;) {
+    if (i < block.size() &&
+        (static_cast<unsigned char>(block[i]) == kUtf16Mark1 ||
+         static_cast<unsigned char>(block[i]) == kUtf16Mark2)) {
+      ++i;
+    } else if (block.substr(i, 3) == "\xEF\xBB\xBF") {
+      i += 3;
+    } else {
+      return i < block.size() && block[i] == kLf;
+    }
+  }
+}
+
+bool NormalizeChunk(std::string_view read, std::string* out,
+                    bool next_opens_with_lf) {
   assert(read.size() <= kChunkSize);
   Work a;  // scratch for the CR expansion
   Work b;  // the block after steps 1 to 3
@@ -80,8 +96,13 @@ bool NormalizeChunk(std::string_view read, std::string* out) {
     }
   }
 
-  // Step 3: the CR of a pair cut by the block boundary.
-  if (b.size == kChunkSize && b.bytes[kChunkSize - 1] == kCr) --b.size;
+  // Step 3: the CR of a pair cut by the block boundary. A CR without its
+  // LF is a line end (or text) of this block and stays: cutting it would
+  // join two lines of a file with CR line ends into one.
+  if (b.size == kChunkSize && b.bytes[kChunkSize - 1] == kCr &&
+      next_opens_with_lf) {
+    --b.size;
+  }
 
   // Step 4: line ends. Two common shapes take a short way: a block without
   // CR (LF ends, or none), where each LF becomes CR LF, and a block whose

@@ -6,9 +6,10 @@
 //   2. every UTF-8 byte-order mark EF BB BF is removed, then every byte FF
 //      and FE (UTF-16 marks, never part of UTF-8 text); all other bytes,
 //      lone EF, BB, BF and ED included, stay;
-//   3. a block still 100 bytes long whose last byte is CR loses that CR (the
-//      CR of a CR LF pair cut by the block boundary; the LF that opens the
-//      next block becomes CR LF there);
+//   3. a block still 100 bytes long whose last byte is CR loses that CR
+//      when the next block opens with LF (the CR of a CR LF pair cut by the
+//      block boundary; that LF becomes CR LF there); a CR that no LF
+//      follows stays, so that it still ends its line;
 //   4. line ends: with a CR but no CR LF, every CR becomes CR LF; otherwise
 //      with an LF but no CR LF, every LF becomes CR LF; then every LF
 //      becomes CR LF and every CR CR becomes one CR (left to right, without
@@ -32,10 +33,16 @@ inline constexpr std::size_t kChunkSize = 100;
 inline constexpr std::string_view kSplitMarker = "|||";
 
 // Appends to *out the rewrite of one block; `read` holds the bytes read
-// (at most kChunkSize). Returns true when this was the last block, that is
-// when fewer than kChunkSize bytes were read.
+// (at most kChunkSize). `next_opens_with_lf` tells whether the next block,
+// its byte-order marks removed, starts with LF. Returns true when this was
+// the last block, that is when fewer than kChunkSize bytes were read.
 // REQUIRES: read.size() <= kChunkSize.
-bool NormalizeChunk(std::string_view read, std::string* out);
+bool NormalizeChunk(std::string_view read, std::string* out,
+                    bool next_opens_with_lf = true);
+
+// True when `block` (the next block as read) starts with LF once its
+// leading byte-order marks are removed.
+bool OpensWithLf(std::string_view block);
 
 }  // namespace import
 

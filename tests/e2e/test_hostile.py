@@ -257,9 +257,14 @@ class BytesAndLineEndsTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         assert_tables_sound(self, cwd)
         addresses = [(r["nr"], r["csnr"], r["cs"]) for r in rows(cwd, "cs.dbf")]
-        return read(cwd, "mtrx.net"), read(cwd, "fmtrx.net"), addresses
+        authors = [(r["nr"], r["aunr"], r["au"]) for r in rows(cwd, "au.dbf")]
+        return (read(cwd, "mtrx.net"), read(cwd, "fmtrx.net"), addresses,
+                authors)
 
-    def test_every_line_end_and_a_byte_order_mark_give_the_same_network(self):
+    def test_every_line_end_and_a_byte_order_mark_give_the_same_tables(self):
+        # With CR line ends, some CR is the last byte of a 100-byte block
+        # (five of them in this sample, one ending "PT J" before an author):
+        # it must still end its line.
         sample = read(os.path.dirname(SAMPLE), os.path.basename(SAMPLE))
         lines = sample.replace(b"\r\n", b"\n").split(b"\n")
         rng = random.Random(5)
@@ -278,24 +283,14 @@ class BytesAndLineEndsTest(unittest.TestCase):
                 previous = end
             return ends
 
-        def cr_safe(data):
-            # A lone CR that is the 100th byte of a block is dropped with
-            # the block end, so the lines before and after it become one:
-            # a blank before it moves it off that place.
-            data = bytearray(data)
-            for at in range(99, len(data) + 100, 100):
-                if data[at:at + 1] == b"\r":
-                    data[at:at] = b" "
-            return bytes(data)
-
         crlf = joined([b"\r\n"] * len(lines))
         reference = self.network_of(crlf)
         self.assertGreater(len(reference[2]), 10)
         variants = {
             "lf": joined([b"\n"] * len(lines)),
-            "cr": cr_safe(joined([b"\r"] * len(lines))),
+            "cr": joined([b"\r"] * len(lines)),
             "lf and crlf": joined(rng.choice([b"\n", b"\r\n"]) for _ in lines),
-            "cr and lf": cr_safe(joined(cr_or_lf())),
+            "cr and lf": joined(cr_or_lf()),
             "byte-order mark": b"\xef\xbb\xbf" + crlf,
         }
         for name, data in variants.items():

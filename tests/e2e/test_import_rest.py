@@ -24,15 +24,21 @@ ABSENT = ["temp.txt", "sc.dbf"]
 def normalised_lines(raw):
     """The input as the import's tagged lines see it: read in blocks of 100
     bytes, each block cleaned of byte-order marks, its line ends made
-    CR LF, and a block without a line end cut off with "|||" and continued
-    on a line led by three blanks."""
+    CR LF (a CR at its end dropped when the next block opens with the LF of
+    the pair), and a block without a line end cut off with "|||" and
+    continued on a line led by three blanks."""
     out = []
     for start in range(0, len(raw) + 1, 100):
         block = raw[start:start + 100]
         chunk = block.ljust(100)
         for mark in (b"\xef\xbb\xbf", b"\xff", b"\xfe"):
             chunk = chunk.replace(mark, b"")
-        if len(chunk) == 100 and chunk.endswith(b"\r"):
+        following = raw[start + 100:start + 200]
+        while following[:1] in (b"\xff", b"\xfe") and following or \
+                following.startswith(b"\xef\xbb\xbf"):
+            following = following[3 if following[:1] == b"\xef" else 1:]
+        if len(chunk) == 100 and chunk.endswith(b"\r") and \
+                following.startswith(b"\n"):
             chunk = chunk[:99]
         if b"\r" in chunk and b"\r\n" not in chunk:
             chunk = chunk.replace(b"\r", b"\r\n")

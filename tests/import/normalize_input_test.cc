@@ -22,15 +22,16 @@ const string kSplit = "|||\r\n   ";  // marker, line end, continuation tag
 string Blanks(std::size_t n) { return string(n, ' '); }
 string Repeat(char c, std::size_t n) { return string(n, c); }
 
-// Feeds `input` through the block rewrite the way the import reads it.
+// Feeds `input` through the block rewrite the way the import reads it:
+// each block with a look at the start of the next.
 string Normalize(const string& input) {
   string out;
+  auto block = [&](std::size_t at) {
+    return at < input.size() ? std::string_view(input).substr(at, kChunkSize)
+                             : std::string_view();
+  };
   for (std::size_t at = 0;; at += kChunkSize) {
-    std::size_t n = at < input.size() ? std::min(kChunkSize, input.size() - at)
-                                      : std::size_t{0};
-    if (NormalizeChunk(
-            std::string_view(input).substr(at < input.size() ? at : 0, n),
-            &out)) {
+    if (NormalizeChunk(block(at), &out, OpensWithLf(block(at + kChunkSize)))) {
       return out;
     }
   }
@@ -70,8 +71,15 @@ TEST(NormalizeChunk, LineEndsAndSplits) {
        "x\r\n" + Repeat('a', 96) + "\r\nnext\r\n"},
       {"crlf cut at byte 100 as the only line end", a99 + "\r\nnext\r\n",
        a99 + kSplit + "\r\nnext\r\n"},
-      {"cr line end at byte 100 is lost", a99 + "\rnext\r",
-       a99 + kSplit + "next\r\n"},
+      {"cr line end at byte 100 stays a line end", a99 + "\rnext\r",
+       a99 + "\r\nnext\r\n"},
+      {"cr line end at byte 100 of a file of 100 bytes", a99 + "\r",
+       a99 + "\r\n" + Blanks(100) + "|||\r\n"},
+      {"crlf cut at byte 100 after a mark in the next block",
+       a99 + "\r\xFF\nnext\r\n", a99 + kSplit + "\r\nnext\r\n"},
+      {"lone cr at byte 100 beside crlf stays text",
+       "x\r\n" + Repeat('a', 96) + "\rnext\r\n",
+       "x\r\n" + Repeat('a', 96) + "\rnext\r\n"},
       {"nul and control bytes are text", string("a\0b\x01\r\n", 6),
        string("a\0b\x01\r\n", 6)},
   };
