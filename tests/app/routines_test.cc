@@ -194,7 +194,7 @@ TEST_F(RoutinesTest, NoAtTheRetryPromptLeavesTheImport) {
         }
       });
   // The network stage then runs on the tables of an earlier run; there
-  // are none, so opening cs fails and the report is answered with Quit.
+  // are none here, so opening the address table fails.
   core::Status status = RunMain(keys);
   ASSERT_TRUE(status.is_quit());
   EXPECT_EQ(status.error().Message(), "Error DBFNTX/1001  Open error: cs.dbf");
@@ -211,9 +211,26 @@ TEST_F(RoutinesTest, EndOfInputAtTheRetryPromptLeavesTheImport) {
       EXPECT_EQ(mem_->Remove("data.txt"), 0);
     }
   });
-  core::Status status = RunMain(keys);
-  ASSERT_TRUE(status.is_quit());     // no cs.dbf for the network stage
+  core::Status status = RunMain(keys);  // no earlier tables: cs is missing
+  ASSERT_TRUE(status.is_quit());
+  EXPECT_EQ(status.error().Message(), "Error DBFNTX/1001  Open error: cs.dbf");
   EXPECT_EQ(keys.shots.size(), 3u);  // question, wait, one retry prompt
+  EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
+}
+
+TEST_F(RoutinesTest, SkippingWithoutEarlierTablesQuitsAtTheAddressTable) {
+  SnapshotKeys keys(screen_, {CharKey('y')});
+  core::Status status = RunMain(keys);
+  ASSERT_TRUE(status.is_quit());
+  std::string report = QuitReportText(status);
+  EXPECT_EQ(
+      report.rfind("\nError DBFNTX/1001  Open error: cs.dbf (DOS Error 2)", 0),
+      0u)
+      << report;
+  EXPECT_NE(report.find("\nCalled from MAIN(8)  "), std::string::npos)
+      << report;
+  EXPECT_EQ(Trimmed(screen_, 2),
+            "      The computer is operating on the files.");
   EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
 }
 

@@ -5,27 +5,12 @@
 #include <string>
 
 #include "core/call_stack.h"
+#include "testutil/scripted_report.h"
 
 namespace core {
 namespace {
 
-// Answers from a script: 'R' retry, 'D' default, 'Q' quit.
-class ScriptedReport : public ErrorReport {
- public:
-  explicit ScriptedReport(std::string script) : script_(std::move(script)) {}
-  Answer Ask(const Error& error) override {
-    asked.push_back(error.Message());
-    char c = script_.empty() ? 'Q' : script_[0];
-    if (!script_.empty()) script_.erase(0, 1);
-    return c == 'R'   ? Answer::kRetry
-           : c == 'D' ? Answer::kDefault
-                      : Answer::kQuit;
-  }
-  std::vector<std::string> asked;
-
- private:
-  std::string script_;
-};
+using testutil::ScriptedReport;
 
 Error OpenError() {
   Error e;
@@ -64,7 +49,7 @@ TEST(RunReported, RetryRepeatsTheStepUntilItSucceeds) {
   EXPECT_TRUE(s.ok());
   EXPECT_EQ(attempts, 3);
   EXPECT_EQ(outcome, Outcome::kDone);
-  EXPECT_EQ(report.asked.size(), 2u);
+  EXPECT_EQ(report.asked().size(), 2u);
 }
 
 TEST(RunReported, DefaultGivesUpAndQuitCarriesTheRoutines) {
@@ -98,7 +83,7 @@ TEST(RunReported, InUseOpenErrorIsPassedOverSilently) {
                   report, [&] { return Status::Fail(e); }, &outcome)
                   .ok());
   EXPECT_EQ(outcome, Outcome::kDefaulted);
-  EXPECT_TRUE(report.asked.empty());
+  EXPECT_TRUE(report.asked().empty());
 }
 
 TEST(RunReported, AnswersTheErrorDoesNotAllowAreAskedAgain) {
@@ -108,7 +93,7 @@ TEST(RunReported, AnswersTheErrorDoesNotAllowAreAskedAgain) {
   e.can_default = false;
   Status s = RunReported(report, [&] { return Status::Fail(e); });
   EXPECT_TRUE(s.is_quit());
-  EXPECT_EQ(report.asked.size(), 3u);
+  EXPECT_EQ(report.asked().size(), 3u);
 }
 
 }  // namespace

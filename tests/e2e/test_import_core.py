@@ -12,13 +12,11 @@ from dbfread import DBF
 import affilnet_e2e
 from affilnet_e2e import BIN, SHARED_WOS as WOS
 
-# Bytes the input normalisation drops wherever they stand (byte-order marks
-# and the bytes that share their values).
-DROPPED = bytes([0xFF, 0xFE, 0xED, 0xBB, 0xBF])
-
-
+# What the input normalisation drops: whole UTF-8 byte-order marks, then the
+# bytes 0xFF and 0xFE (UTF-16 marks, never part of UTF-8 text). Lone 0xED,
+# 0xBB and 0xBF are text and stay.
 def clean(text):
-    return text.translate(None, DROPPED)
+    return text.replace(b"\xef\xbb\xbf", b"").translate(None, b"\xff\xfe")
 
 
 def records(data):
