@@ -20,9 +20,11 @@ for source in fuzz/*_fuzzer.cc; do
   name=$(basename "$source" _fuzzer.cc)
   mkdir -p "$scratch/$name/corpus" "$scratch/$name/artifacts"
   cp fuzz/corpus/"$name"/* "$scratch/$name/corpus/"
+  dict=()
+  [ -f fuzz/"$name".dict ] && dict=(-dict=fuzz/"$name".dict)
   echo "fuzz smoke: $name for ${seconds}s"
   if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      build/fuzz/fuzz/"${name}_fuzzer" "$scratch/$name/corpus" \
+      build/fuzz/fuzz/"${name}_fuzzer" "$scratch/$name/corpus" "${dict[@]}" \
       -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
       -artifact_prefix="$scratch/$name/artifacts/" \
       >"$scratch/$name/log" 2>&1; then
