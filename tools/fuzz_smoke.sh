@@ -34,7 +34,7 @@ for source in fuzz/*_fuzzer.cc; do
     echo "fuzz smoke: $name failed; input kept in build/fuzz/failed/" >&2
     exit 1
   fi
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$scratch/$name/log" \
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$name/log" \
     | tail -n 1 || true
 done
 echo "fuzz smoke passed"
