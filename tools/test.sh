@@ -34,8 +34,8 @@ cmake --build build/asan -j "$jobs"
 for bench in build/release/bench/bench_*; do
   [ -x "$bench" ] && "$bench" --benchmark_min_time=0.01 >/dev/null
 done
-# A short libFuzzer run of every fuzz target, where clang is at hand.
+# A libFuzzer smoke run of a minute per fuzz target, where clang is at hand.
 if command -v clang++ >/dev/null; then
-  tools/fuzz_smoke.sh "${AFFILNET_FUZZ_SECONDS:-30}"
+  tools/fuzz_smoke.sh "${AFFILNET_FUZZ_SECONDS:-60}"
 fi
 echo "all tests passed"
