@@ -25,6 +25,23 @@ std::uint64_t RowHash(std::string_view key, std::string_view name) {
   return std::hash<std::string_view>()(both);
 }
 
+// The number in a record key as the core step writes it: "n" and decimal
+// digits without a leading zero. Other keys are not numbered.
+bool RecordKeyNumber(std::string_view key, std::int64_t* number) {
+  constexpr std::size_t kMaxDigits = 15;
+  if (key.size() < 2 || key.size() > kMaxDigits + 1 || key[0] != 'n' ||
+      (key[1] == '0' && key.size() > 2)) {
+    return false;
+  }
+  std::int64_t n = 0;
+  for (char c : key.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  *number = n;
+  return true;
+}
+
 }  // namespace
 
 Status AuthorLinker::Prepare() {
@@ -38,15 +55,28 @@ Status AuthorLinker::Prepare() {
   RETURN_IF_ERROR(db.FieldOf("nr", &af_nr_));
   RETURN_IF_ERROR(db.FieldOf("aunr", &af_aunr_));
   full_name_rows_.clear();
-  const std::int64_t count = db.RecCount();
-  full_name_rows_.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t record = 1; record <= count; ++record) {
+  af_rows_ = db.RecCount();
+  loaded_number_ = -1;
+  next_row_ = 1;
+  by_record_ = true;
+  std::int64_t last = -1;
+  for (std::int64_t record = 1; record <= af_rows_ && by_record_; ++record) {
     RETURN_IF_ERROR(db.GoTo(record));
-    full_name_rows_.emplace_back(
-        RowHash(text::Trim(db.Text(af_nr_)), text::Trim(db.Text(af_au_))),
-        record);
+    std::int64_t number;
+    by_record_ = RecordKeyNumber(text::Trim(db.Text(af_nr_)), &number) &&
+                 number >= last;
+    last = number;
   }
-  std::sort(full_name_rows_.begin(), full_name_rows_.end());
+  if (!by_record_) {
+    full_name_rows_.reserve(static_cast<std::size_t>(af_rows_));
+    for (std::int64_t record = 1; record <= af_rows_; ++record) {
+      RETURN_IF_ERROR(db.GoTo(record));
+      full_name_rows_.emplace_back(
+          RowHash(text::Trim(db.Text(af_nr_)), text::Trim(db.Text(af_au_))),
+          record);
+    }
+    std::sort(full_name_rows_.begin(), full_name_rows_.end());
+  }
   db.Select(kAuthorArea);
   RETURN_IF_ERROR(db.FieldOf("au", &au_au_));
   RETURN_IF_ERROR(db.FieldOf("nr", &au_nr_));
@@ -65,6 +95,65 @@ Status AuthorLinker::AppendLink(std::string_view record_key, int address_number,
   RETURN_IF_ERROR(db.Replace(csau_afnr_, author_number));
   RETURN_IF_ERROR(db.Replace(csau_nr_, record_key));
   db.Select(area);
+  return Status();
+}
+
+Status AuthorLinker::KeyNumberAt(std::int64_t row, std::int64_t* number) {
+  RETURN_IF_ERROR(ctx_.db.GoTo(row));
+  RecordKeyNumber(text::Trim(ctx_.db.Text(af_nr_)), number);
+  return Status();
+}
+
+Status AuthorLinker::LoadRecordRows(std::string_view key) {
+  std::int64_t wanted;
+  if (!RecordKeyNumber(key, &wanted)) {
+    // No row of `af` carries a key of another form.
+    full_name_rows_.clear();
+    loaded_number_ = -1;
+    next_row_ = 1;
+    return Status();
+  }
+  if (wanted == loaded_number_) return Status();
+  tablestore::Workspace& db = ctx_.db;
+  db.Select(kFullNameArea);
+  // The first row keyed `wanted` or later. Every row before `row` is keyed
+  // lower: from the cursor on when the record lies ahead (the usual case,
+  // and then mostly right at the cursor), else from the top. Gallop until
+  // `end` is keyed `wanted` or later (or past the last row), then halve.
+  std::int64_t row = wanted > loaded_number_ ? next_row_ : 1;
+  std::int64_t end = row;
+  for (std::int64_t step = 1;; step *= 2) {
+    if (end > af_rows_) {
+      end = af_rows_ + 1;
+      break;
+    }
+    std::int64_t number;
+    RETURN_IF_ERROR(KeyNumberAt(end, &number));
+    if (number >= wanted) break;
+    row = end + 1;
+    end += step;
+  }
+  while (row < end) {
+    const std::int64_t mid = row + (end - row) / 2;
+    std::int64_t number;
+    RETURN_IF_ERROR(KeyNumberAt(mid, &number));
+    if (number < wanted) {
+      row = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  full_name_rows_.clear();
+  for (; row <= af_rows_; ++row) {
+    std::int64_t number;
+    RETURN_IF_ERROR(KeyNumberAt(row, &number));
+    if (number != wanted) break;
+    full_name_rows_.emplace_back(RowHash(key, text::Trim(db.Text(af_au_))),
+                                 row);
+  }
+  std::sort(full_name_rows_.begin(), full_name_rows_.end());
+  loaded_number_ = wanted;
+  next_row_ = row;
   return Status();
 }
 
@@ -98,6 +187,7 @@ Status AuthorLinker::Link(std::string_view bracket_list,
   std::string names(text::Substr(bracket_list, 2));
   names += ';';
   const std::string_view key = text::Trim(record_key);
+  if (by_record_) RETURN_IF_ERROR(LoadRecordRows(key));
 
   routine.Step(3);
   std::string_view rest = names;

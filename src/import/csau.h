@@ -13,9 +13,18 @@
 // costs a random record read per row of every record that shares the name
 // (quadratic in how often a name recurs: 88% of a run on a generated 25 MB
 // export); the rows of one record and one name are found instead through a
-// sorted list of (hash of record key and name, record number), made in one
-// sequential pass over `af`, and each candidate is checked against the row
-// itself. The links are the same rows in the same order.
+// sorted list of (hash of record key and name, record number), and each
+// candidate is checked against the row itself. The links are the same rows
+// in the same order.
+//
+// The author step writes `af` record by record, keyed "n1", "n2", ... in
+// ascending order, and the address step asks for the records in that same
+// order. When every row of `af` carries such a key, in ascending order, the
+// list holds only the rows of the record asked for, found by a cursor that
+// moves forward through `af` (by binary search if a record before it is
+// asked for), so memory follows the largest record, not the table. Any other
+// `af` (keys cut by the field width, rows out of order) gets one list of all
+// its rows, made in one sequential pass.
 #ifndef AFFILNET_IMPORT_CSAU_H_
 #define AFFILNET_IMPORT_CSAU_H_
 
@@ -42,7 +51,9 @@ class AuthorLinker {
  public:
   explicit AuthorLinker(Context& ctx) : ctx_(ctx) {}
 
-  // Resolves the fields of the three tables and lists the rows of `af`.
+  // Resolves the fields of the three tables and reads `af` once, to learn
+  // whether its rows come in ascending record keys (or else to list them
+  // all).
   // REQUIRES: csau, af and au are open in their areas.
   Status Prepare();
 
@@ -62,13 +73,24 @@ class AuthorLinker {
   // `name`, in record order.
   Status LinkFullNames(std::string_view name, std::string_view key,
                        std::string_view record_key, int address_number);
+  // With `af` in ascending record keys, makes full_name_rows_ the rows of
+  // the record keyed `key` (trimmed).
+  Status LoadRecordRows(std::string_view key);
+  // The record number in the key of `af` row `row`.
+  // REQUIRES: `af` is in ascending record keys.
+  Status KeyNumberAt(std::int64_t row, std::int64_t* number);
 
   Context& ctx_;
   tablestore::Field csau_nr_, csau_afnr_, csau_csnr_;
   tablestore::Field af_au_, af_nr_, af_aunr_;
   tablestore::Field au_au_, au_nr_, au_aunr_;
-  // (RowHash of the row's trimmed nr and au, record number), sorted.
+  // (RowHash of the row's trimmed nr and au, record number), sorted: every
+  // row of `af`, or with `by_record_` those of the record last loaded.
   std::vector<std::pair<std::uint64_t, std::int64_t>> full_name_rows_;
+  bool by_record_ = false;
+  std::int64_t af_rows_ = 0;
+  std::int64_t loaded_number_ = -1;  // record number of the rows loaded
+  std::int64_t next_row_ = 1;        // first `af` row after them
 };
 
 }  // namespace import

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,80 @@ TEST(AddressTables, NoRecordsLeaveEmptyTables) {
   EXPECT_THAT(s.ReadTable("cs"), IsEmpty());
   EXPECT_THAT(s.ReadTable("rp"), IsEmpty());
   EXPECT_THAT(s.ReadTable("csau"), IsEmpty());
+}
+
+// The links of a record are its `af` rows with the name asked for, in table
+// order, whatever the layout of `af`: rows grouped by ascending record keys
+// (read record by record), other layouts (one list of all rows), and
+// records asked for in descending key order.
+TEST(AddressTables, LinksTheSameRowsWhateverTheLayoutOfFullNames) {
+  const std::vector<std::string> kPool = {"Smith, John", "Doe, Jane",
+                                          "Li, Wei", "Okafor, Ada"};
+  constexpr int kRecords = 40;
+  // Record k (1-based, in data order) has authors unless k % 3 == 0, and
+  // one address line naming every pool name, so most names miss.
+  std::vector<std::vector<std::string>> authors(kRecords + 1);
+  unsigned seed = 7;
+  for (int k = 1; k <= kRecords; ++k) {
+    if (k % 3 == 0) continue;
+    seed = seed * 1103515245 + 12345;
+    const unsigned count = 1 + (seed >> 16) % 4;
+    for (unsigned i = 0; i < count; ++i) {
+      seed = seed * 1103515245 + 12345;
+      authors[k].push_back(kPool[(seed >> 16) % kPool.size()]);
+    }
+  }
+  std::string bracket = "C1 [";
+  for (std::size_t i = 0; i < kPool.size(); ++i) {
+    if (i > 0) bracket += "; ";
+    bracket += kPool[i];
+  }
+  bracket += "] Univ X, Paris, France";
+
+  enum class Layout { kGrouped, kReversed, kOddKey, kDescendingRecords };
+  for (Layout layout : {Layout::kGrouped, Layout::kReversed, Layout::kOddKey,
+                        Layout::kDescendingRecords}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    // The key of the k-th record in data order.
+    auto key = [&](int k) {
+      int number = layout == Layout::kDescendingRecords ? kRecords + 1 - k : k;
+      return std::string("n").append(std::to_string(number));
+    };
+    std::vector<Row> af;
+    for (int number = 1; number <= kRecords; ++number) {
+      int k = layout == Layout::kDescendingRecords ? kRecords + 1 - number
+                                                   : number;
+      for (std::size_t i = 0; i < authors[k].size(); ++i) {
+        af.push_back({key(k), authors[k][i], std::to_string(i + 1)});
+      }
+    }
+    if (layout == Layout::kReversed) std::reverse(af.begin(), af.end());
+    if (layout == Layout::kOddKey) af.push_back({"n01", kPool[0], "9"});
+
+    std::vector<std::string> lines;
+    std::vector<Row> core;
+    for (int k = 1; k <= kRecords; ++k) {
+      lines.push_back("PT J");
+      lines.push_back(bracket);
+      core.push_back({key(k)});
+    }
+    testutil::StageContext s;
+    MakeInput(s, lines, 0, af, {});
+    s.MakeTable("core", {{"nr", "c", 8, 0}}, core);
+
+    std::vector<Row> expected;
+    for (int k = 1; k <= kRecords; ++k) {
+      for (const std::string& name : kPool) {
+        for (const Row& row : af) {
+          if (row[0] == key(k) && row[1] == name) {
+            expected.push_back({key(k), row[2], "1"});
+          }
+        }
+      }
+    }
+    ASSERT_TRUE(BuildAddressTables(s.ctx()).ok());
+    EXPECT_EQ(s.ReadTable("csau"), expected);
+  }
 }
 
 }  // namespace
