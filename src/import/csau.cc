@@ -63,8 +63,8 @@ Status AuthorLinker::Prepare() {
   for (std::int64_t record = 1; record <= af_rows_ && by_record_; ++record) {
     RETURN_IF_ERROR(db.GoTo(record));
     std::int64_t number;
-    by_record_ = RecordKeyNumber(text::Trim(db.Text(af_nr_)), &number) &&
-                 number >= last;
+    by_record_ =
+        RecordKeyNumber(text::Trim(db.Text(af_nr_)), &number) && number >= last;
     last = number;
   }
   if (!by_record_) {

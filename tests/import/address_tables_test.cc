@@ -186,8 +186,8 @@ TEST(AddressTables, NoRecordsLeaveEmptyTables) {
 // (read record by record), other layouts (one list of all rows), and
 // records asked for in descending key order.
 TEST(AddressTables, LinksTheSameRowsWhateverTheLayoutOfFullNames) {
-  const std::vector<std::string> kPool = {"Smith, John", "Doe, Jane",
-                                          "Li, Wei", "Okafor, Ada"};
+  const std::vector<std::string> kPool = {"Smith, John", "Doe, Jane", "Li, Wei",
+                                          "Okafor, Ada"};
   constexpr int kRecords = 40;
   // Record k (1-based, in data order) has authors unless k % 3 == 0, and
   // one address line naming every pool name, so most names miss.
@@ -220,8 +220,8 @@ TEST(AddressTables, LinksTheSameRowsWhateverTheLayoutOfFullNames) {
     };
     std::vector<Row> af;
     for (int number = 1; number <= kRecords; ++number) {
-      int k = layout == Layout::kDescendingRecords ? kRecords + 1 - number
-                                                   : number;
+      int k =
+          layout == Layout::kDescendingRecords ? kRecords + 1 - number : number;
       for (std::size_t i = 0; i < authors[k].size(); ++i) {
         af.push_back({key(k), authors[k][i], std::to_string(i + 1)});
       }
