@@ -32,13 +32,6 @@ def at(run, row, col, text):
     return run.row(row)[col:col + len(text)] == text
 
 
-def quit_any_error_box(run):
-    """Answers an error report (the network stage without tables) with
-    Quit, so that a run ends whatever the later stages do."""
-    if "Quit" in run.text() and run.process.poll() is None:
-        run.send(b"q")
-
-
 class TerminalDialogue(unittest.TestCase):
 
     def question(self, cwd):
@@ -97,8 +90,10 @@ class TerminalDialogue(unittest.TestCase):
         run.send(b"y")
         run.wait_for(lambda r: r.process.poll() is not None or
                      "Quit" in r.text())
-        quit_any_error_box(run)
-        self.assertIn(run.wait_exit(), (0, 1))
+        # The directory holds no cs.dbf for the network stage.
+        self.assertIn("Open error: cs.dbf", run.text())
+        run.send(b"q")
+        self.assertEqual(run.wait_exit(), 1)
         # Each screen of a stage is drawn before the stage's work starts.
         shown = run.raw.decode("latin-1")
         self.assertIn("The computer is operating on the files.", shown)
@@ -128,9 +123,9 @@ class TerminalDialogue(unittest.TestCase):
         run.wait_for(lambda r: b"Processing. Please wait." in r.raw)
         run.wait_for(lambda r: r.process.poll() is not None or
                      "Quit" in r.text(), timeout=600)
-        quit_any_error_box(run)
-        self.assertIn(run.wait_exit(), (0, 1))
-        self.assertTrue(os.path.isfile(os.path.join(cwd, "data2.txt")))
+        self.assertNotIn("Quit", run.text())
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertTrue(os.path.isfile(os.path.join(cwd, "mtrx.net")))
 
     def test_no_at_the_retry_prompt_leaves_the_import(self):
         cwd = scratch_dir(self, SAMPLE)
@@ -144,8 +139,10 @@ class TerminalDialogue(unittest.TestCase):
         run.send(b"n")
         run.wait_for(lambda r: r.process.poll() is not None or
                      "Quit" in r.text())
-        quit_any_error_box(run)
-        self.assertIn(run.wait_exit(), (0, 1))
+        # Without the import there is no cs.dbf for the network stage.
+        self.assertIn("Open error: cs.dbf", run.text())
+        run.send(b"q")
+        self.assertEqual(run.wait_exit(), 1)
         self.assertFalse(os.path.exists(os.path.join(cwd, "data2.txt")))
 
 
@@ -216,10 +213,8 @@ class PlainDialogue(unittest.TestCase):
         out = result.stdout.decode("latin-1")
         self.assertIn("Any key >", out)
         self.assertNotIn("\x1b", out)
-        self.assertIn(result.returncode, (0, 1), result.stderr)
-        if result.returncode == 1:  # a later stage failed and quit
-            self.assertIn(b"Called from", result.stderr)
-        self.assertTrue(os.path.isfile(os.path.join(cwd, "data2.txt")))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(cwd, "mtrx.net")))
         with open(SAMPLE, "rb") as original, \
                 open(os.path.join(cwd, "data.txt"), "rb") as kept:
             self.assertEqual(original.read(), kept.read())
@@ -233,7 +228,7 @@ class PlainDialogue(unittest.TestCase):
                 with open(os.path.join(cwd, "data.txt"), "wb") as f:
                     f.write(data)
                 result = run_plain(cwd, None)
-                self.assertIn(result.returncode, (0, 1), result.stderr)
+                self.assertEqual(result.returncode, 0, result.stderr)
                 with open(os.path.join(cwd, "data2.txt"), "rb") as f:
                     out = f.read()
                 if not data:
