@@ -1,5 +1,6 @@
 #include "tablestore/check.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -52,24 +53,14 @@ bool CheckTable(core::FileSystem& fs, const std::string& path,
     return Fail(problem, "descriptors unreadable");
   }
   std::vector<dbf::FieldDescriptor> fields;
-  std::size_t at = 0;
-  int offset = 1;
-  bool has_memo = false;
-  for (; at + dbf::kDescriptorSize <= area.size() &&
-         area[at] != dbf::kDescriptorEnd;
-       at += dbf::kDescriptorSize) {
-    dbf::FieldDescriptor f;
-    if (!dbf::DecodeDescriptor(
-            std::span<const std::uint8_t, dbf::kDescriptorSize>(
-                area.data() + at, dbf::kDescriptorSize),
-            &f)) {
-      return Fail(problem, "unknown field type");
-    }
-    f.offset = offset;
-    offset += f.width;
-    has_memo = has_memo || f.type == dbf::kMemo;
-    fields.push_back(f);
+  std::size_t at;
+  if (!dbf::DecodeDescriptors(area, &fields, &at)) {
+    return Fail(problem, "unknown field type");
   }
+  const int record_length = dbf::RecordLengthOf(fields);
+  const bool has_memo = std::any_of(
+      fields.begin(), fields.end(),
+      [](const dbf::FieldDescriptor& f) { return f.type == dbf::kMemo; });
   if (h.header_length != dbf::HeaderLength(fields.size())) {
     return Fail(problem, "header length does not match the descriptors");
   }
@@ -77,7 +68,7 @@ bool CheckTable(core::FileSystem& fs, const std::string& path,
       area[at] != dbf::kDescriptorEnd || area[at + 1] != 0) {
     return Fail(problem, "descriptors not ended by 0x0D 0x00");
   }
-  if (static_cast<std::size_t>(offset) != h.record_length) {
+  if (static_cast<std::size_t>(record_length) != h.record_length) {
     return Fail(problem, "record length does not match the fields");
   }
   if ((h.version == dbf::kVersionWithMemo) != has_memo) {

@@ -79,6 +79,29 @@ bool DecodeDescriptor(std::span<const std::uint8_t, kDescriptorSize> in,
   return true;
 }
 
+bool DecodeDescriptors(std::span<const std::uint8_t> area,
+                       std::vector<FieldDescriptor>* fields, std::size_t* end) {
+  fields->clear();
+  int offset = 1;
+  std::size_t at = 0;
+  for (; at + kDescriptorSize <= area.size() && area[at] != kDescriptorEnd;
+       at += kDescriptorSize) {
+    FieldDescriptor f;
+    if (!DecodeDescriptor(area.subspan(at).first<kDescriptorSize>(), &f)) {
+      return false;
+    }
+    f.offset = offset;
+    offset += f.width;
+    fields->push_back(std::move(f));
+  }
+  *end = at;
+  return true;
+}
+
+int RecordLengthOf(const std::vector<FieldDescriptor>& fields) {
+  return fields.empty() ? 1 : fields.back().offset + fields.back().width;
+}
+
 std::vector<std::uint8_t> EncodeHeaderArea(
     const Header& header, const std::vector<FieldDescriptor>& fields) {
   std::vector<std::uint8_t> out(HeaderLength(fields.size()), 0);

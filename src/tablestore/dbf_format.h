@@ -121,6 +121,16 @@ void EncodeDescriptor(const FieldDescriptor& field,
 bool DecodeDescriptor(std::span<const std::uint8_t, kDescriptorSize> in,
                       FieldDescriptor* out);
 
+// Decodes the descriptors at the start of `area` (the bytes after the
+// header) up to the first 0x0D or the last whole descriptor, giving each
+// field its offset in the record (the deletion flag is byte 0). *end is
+// where the walk stopped: the 0x0D, or the bytes left over. Returns false
+// when a type letter is unknown.
+bool DecodeDescriptors(std::span<const std::uint8_t> area,
+                       std::vector<FieldDescriptor>* fields, std::size_t* end);
+// The record length the fields need: the deletion flag and every width.
+int RecordLengthOf(const std::vector<FieldDescriptor>& fields);
+
 // The whole header area: header, descriptors, 0x0D 0x00.
 std::vector<std::uint8_t> EncodeHeaderArea(
     const Header& header, const std::vector<FieldDescriptor>& fields);

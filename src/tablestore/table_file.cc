@@ -115,25 +115,14 @@ Status TableFile::Open(core::FileSystem& fs, const std::string& path,
   if (got < area.size()) {
     return Status::Fail(errors::Corrupt(path, /*can_retry=*/true));
   }
-  int offset = 1;
-  for (std::size_t at = 0; at + dbf::kDescriptorSize <= area.size() &&
-                           area[at] != dbf::kDescriptorEnd;
-       at += dbf::kDescriptorSize) {
-    dbf::FieldDescriptor f;
-    if (!dbf::DecodeDescriptor(
-            std::span<const std::uint8_t, dbf::kDescriptorSize>(
-                area.data() + at, dbf::kDescriptorSize),
-            &f)) {
-      return Status::Fail(errors::Corrupt(path, /*can_retry=*/false));
-    }
-    f.offset = offset;
-    offset += f.width;
-    if (f.type == dbf::kMemo) table->has_memo_ = true;
-    table->fields_.push_back(std::move(f));
+  std::size_t end;
+  if (!dbf::DecodeDescriptors(area, &table->fields_, &end)) {
+    return Status::Fail(errors::Corrupt(path, /*can_retry=*/false));
   }
   // Field offsets index the record buffer: a record length that does not
   // cover the fields would read past it.
-  if (static_cast<std::size_t>(offset) != table->record_length_) {
+  if (static_cast<std::size_t>(dbf::RecordLengthOf(table->fields_)) !=
+      table->record_length_) {
     return Status::Fail(errors::Corrupt(path, /*can_retry=*/false));
   }
   table->has_memo_ = table->header_.version == dbf::kVersionWithMemo;
