@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "import/csau.h"
+#include "import/normalize_chunk.h"  // kSplitMarker
 #include "import/steps.h"
 #include "text/number.h"
 #include "text/text.h"
@@ -16,7 +17,6 @@ constexpr int kDataArea = 1;
 constexpr int kCoreArea = 2;
 constexpr int kReprintArea = 6;
 
-constexpr std::string_view kSplitMarker = "|||";
 constexpr std::string_view kContinuationTag = "   ";
 
 struct AddressFields {
@@ -28,10 +28,6 @@ Status ResolveAddressFields(tablestore::Workspace& db, AddressFields* f) {
   RETURN_IF_ERROR(db.FieldOf("csnr", &f->csnr));
   RETURN_IF_ERROR(db.FieldOf("cs", &f->cs));
   return db.FieldOf("country", &f->country);
-}
-
-bool EndsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
 // Walks the tagged lines once and appends the address and reprint rows.
@@ -174,7 +170,7 @@ Status AddressReader::ReprintBlock() {
   std::string t(text::Trim(Data()));
   RETURN_IF_ERROR(NextLine());
   while (text::PrefixEqual(Tag(), "  ") && !db_.Eof()) {
-    if (!EndsWith(t, kSplitMarker)) t += ' ';
+    if (!t.ends_with(kSplitMarker)) t += ' ';
     t += text::Trim(Data());
     RETURN_IF_ERROR(NextLine());
   }
@@ -228,12 +224,12 @@ Status DeriveCountries(tablestore::Workspace& db, const AddressFields& f,
     }
     if (reprint && !text::Contains("(reprint", cs)) country.clear();
     std::string_view trimmed = text::Trim(country);
-    if (EndsWith(trimmed, ".")) {
+    if (trimmed.ends_with('.')) {
       trimmed.remove_suffix(1);
       country = std::string(trimmed);
     }
     const std::string_view trimmed_cs = text::Trim(cs);
-    if (EndsWith(trimmed_cs, ".")) {
+    if (trimmed_cs.ends_with('.')) {
       RETURN_IF_ERROR(
           db.Replace(f.cs, trimmed_cs.substr(0, trimmed_cs.size() - 1)));
     }

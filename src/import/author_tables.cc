@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/normalize_chunk.h"  // kSplitMarker
 #include "import/steps.h"
 #include "text/text.h"
 
@@ -57,7 +58,6 @@ TagUse Classify(std::string_view tag) {
 }
 
 constexpr std::string_view kContinuation = "   ";
-constexpr std::string_view kSplitMarker = "|||";
 
 // Cuts trailing blanks off `s` in place.
 void TrimInPlace(std::string& s) { s.resize(text::Trim(s).size()); }

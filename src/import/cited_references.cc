@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/normalize_chunk.h"  // kSplitMarker
 #include "import/steps.h"
 #include "text/number.h"
 #include "text/text.h"
@@ -25,7 +26,6 @@ constexpr int kDataArea = 1;
 constexpr int kCoreArea = 2;
 constexpr int kCrArea = 6;
 
-constexpr std::string_view kSplitMarker = "|||";  // left by normalisation
 constexpr std::string_view kDoiStart = ", DOI";
 constexpr std::string_view kBlankRun = "   ";
 constexpr std::int64_t kTextLimit = 90;  // of `cr` (a field of 254)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "import/normalize_chunk.h"  // kSplitMarker
 #include "import/steps.h"
 #include "text/number.h"
 #include "text/text.h"
@@ -152,7 +153,8 @@ Status AssembleCoreRecords(Context& ctx) {
       std::size_t slot = SlotOf(db.Text(fieldn));
       if (slot != kSlotCount) {
         values[slot].assign(db.Text(data));
-        if (slot == kRp) values[slot] = text::Strtran(values[slot], "|||", "");
+        if (slot == kRp)
+          values[slot] = text::Strtran(values[slot], kSplitMarker, "");
       }
       RETURN_IF_ERROR(db.Skip());
     }

@@ -434,12 +434,7 @@ Status Workspace::Area::Close() {
   // A failed close keeps the files, so that the close after "Quit" can
   // still leave them consistent.
   if (!first.ok()) return first;
-  table_.reset();
-  memo_.reset();
-  alias_.clear();
-  eof_ = true;
-  found_ = dirty_ = appended_ = false;
-  recno_ = count_ = 0;
+  Forget();
   return first;
 }
 
@@ -455,6 +450,10 @@ void Workspace::Area::CloseAfterFailure() {
   if (memo_ != nullptr) memo_->SaveHeaderAfterFailure();
   table_->CloseAfterFailure();
   if (memo_ != nullptr) memo_->CloseAfterFailure();
+  Forget();
+}
+
+void Workspace::Area::Forget() {
   table_.reset();
   memo_.reset();
   alias_.clear();

@@ -101,6 +101,8 @@ class Workspace::Area {
   std::int64_t count() const { return count_; }
 
  private:
+  // Drops the files and the position: the area is empty.
+  void Forget();
   struct Order {
     std::unique_ptr<IndexFile> file;
     KeyRule rule;
