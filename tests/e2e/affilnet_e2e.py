@@ -13,9 +13,11 @@ import tempfile
 import time
 
 import fcntl
-import pyte
 import struct
 import termios
+
+import pyte
+from dbfread import DBF
 
 BIN = os.environ.get("AFFILNET_BIN", "")
 TEST_DATA = os.environ.get("AFFILNET_TEST_DATA", "")
@@ -151,3 +153,26 @@ def pty_run(test, cwd):
     run = PtyRun(cwd)
     test.addCleanup(run.kill)
     return run
+
+
+def read(cwd, name):
+    with open(os.path.join(cwd, name), "rb") as f:
+        return f.read()
+
+
+def assert_tables_sound(test, cwd):
+    """Every .dbf in `cwd` is exactly header, records and 0x1A with the
+    header's record count, and reads back whole, memo texts included."""
+    for name in os.listdir(cwd):
+        if not name.endswith(".dbf") or not os.path.isfile(
+                os.path.join(cwd, name)):
+            continue
+        data = read(cwd, name)
+        count, header_length, record_length = struct.unpack(
+            "<IHH", data[4:12])
+        test.assertEqual(len(data), header_length + count * record_length + 1,
+                         name)
+        test.assertEqual(data[-1], 0x1A, name)
+        rows = list(DBF(os.path.join(cwd, name), encoding="latin-1",
+                        char_decode_errors="replace"))
+        test.assertEqual(len(rows), count, name)

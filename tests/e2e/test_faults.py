@@ -6,21 +6,14 @@ import os
 import resource
 import shutil
 import signal
-import struct
 import subprocess
 import unittest
 
-from dbfread import DBF
-
-from affilnet_e2e import BIN, SAMPLE, pty_run, run_plain, scratch_dir
+from affilnet_e2e import (BIN, SAMPLE, assert_tables_sound, pty_run, read,
+                          run_plain, scratch_dir)
 
 EFBIG = 27
 EISDIR = 21
-
-
-def read(cwd, name):
-    with open(os.path.join(cwd, name), "rb") as f:
-        return f.read()
 
 
 def write(cwd, name, data):
@@ -36,24 +29,6 @@ def run_limited(cwd, limit, keys=b""):
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return subprocess.run([BIN], cwd=cwd, input=keys, capture_output=True,
                           preexec_fn=limit_files, timeout=300)
-
-
-def assert_tables_sound(test, cwd):
-    """Every .dbf in `cwd` is exactly header, records and 0x1A with the
-    header's record count, and reads back whole, memo texts included."""
-    for name in os.listdir(cwd):
-        if not name.endswith(".dbf") or not os.path.isfile(
-                os.path.join(cwd, name)):
-            continue
-        data = read(cwd, name)
-        count, header_length, record_length = struct.unpack(
-            "<IHH", data[4:12])
-        test.assertEqual(len(data), header_length + count * record_length + 1,
-                         name)
-        test.assertEqual(data[-1], 0x1A, name)
-        rows = list(DBF(os.path.join(cwd, name), encoding="latin-1",
-                        char_decode_errors="replace"))
-        test.assertEqual(len(rows), count, name)
 
 
 def long_abstract_export():

@@ -13,14 +13,10 @@ import unittest
 
 from dbfread import DBF
 
-from affilnet_e2e import SAMPLE, run_plain, scratch_dir
+from affilnet_e2e import (SAMPLE, assert_tables_sound, read, run_plain,
+                          scratch_dir)
 
 EMPTY_NETWORK = b"*Vertices   0\r\n*Edges\r\n"
-
-
-def read(cwd, name):
-    with open(os.path.join(cwd, name), "rb") as f:
-        return f.read()
 
 
 def run_on(test, data, keys=None):
@@ -33,19 +29,6 @@ def run_on(test, data, keys=None):
 def rows(cwd, table):
     return list(DBF(os.path.join(cwd, table), encoding="latin-1",
                     lowernames=True, char_decode_errors="replace"))
-
-
-def assert_tables_sound(test, cwd):
-    for name in os.listdir(cwd):
-        if not name.endswith(".dbf"):
-            continue
-        data = read(cwd, name)
-        count, header_length, record_length = struct.unpack(
-            "<IHH", data[4:12])
-        test.assertEqual(len(data), header_length + count * record_length + 1,
-                         name)
-        test.assertEqual(data[-1], 0x1A, name)
-        test.assertEqual(len(rows(cwd, name)), count, name)
 
 
 def tagged_noise(seed, lines=600):

@@ -11,18 +11,13 @@ import igraph
 import networkx
 from dbfread import DBF
 
-from affilnet_e2e import BIN, SHARED_WOS as WOS, pty_run, run_plain
+from affilnet_e2e import BIN, SHARED_WOS as WOS, pty_run, read, run_plain
 
 
 def run(work, keys=b"", timeout=600):
     """Runs the binary in `work` with `keys` on standard input (the plain
     terminal); returns the finished process."""
     return run_plain(work, keys, timeout)
-
-
-def read(work, name):
-    with open(os.path.join(work, name), "rb") as f:
-        return f.read()
 
 
 def institution(address):
