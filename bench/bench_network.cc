@@ -19,8 +19,8 @@
 #include "core/byte_files.h"
 #include "core/error_report.h"
 #include "core/file_system.h"
-#include "import/context.h"
-#include "network/steps.h"
+#include "network/pipeline.h"
+#include "stage/context.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
 
@@ -100,15 +100,13 @@ void BM_NetworkStage(benchmark::State& state) {
     tablestore::Workspace db(*fs, report);
     text::LineOutput out(*fs, report, nullptr);
     core::ByteFiles files(*fs, report);
-    import::Context ctx{*fs, report, db, out, files};
+    stage::Context ctx{*fs, report, db, out, files};
     if (!WriteAddressTable(db, records)) {
       state.SkipWithError("address table");
       return;
     }
     state.ResumeTiming();
-    if (!network::BuildVocabulary(ctx).ok() ||
-        !network::AccumulateEdges(ctx).ok() || !db.CloseAll().ok() ||
-        !network::WriteNetworkFiles(ctx).ok() || !db.CloseAll().ok()) {
+    if (!network::RunNetwork(ctx).ok() || !db.CloseAll().ok()) {
       state.SkipWithError("network stage");
       return;
     }

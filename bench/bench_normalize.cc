@@ -21,9 +21,9 @@
 #include "core/byte_files.h"
 #include "core/error_report.h"
 #include "core/file_system.h"
-#include "import/steps.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
+#include "wos/steps.h"
 
 namespace {
 
@@ -107,11 +107,11 @@ void BM_NormalizeInput(benchmark::State& state) {
   tablestore::Workspace db(*fs, report);
   text::LineOutput out(*fs, report, nullptr);
   core::ByteFiles files(*fs, report);
-  import::Context ctx{*fs, report, db, out, files};
+  stage::Context ctx{*fs, report, db, out, files};
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!import::NormalizeInput(ctx).ok()) {
+    if (!wos::NormalizeInput(ctx).ok()) {
       state.SkipWithError("normalisation failed");
       break;
     }

@@ -7,9 +7,9 @@
 
 #include "core/byte_files.h"
 #include "core/file_system.h"
-#include "import/steps.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
+#include "wos/steps.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     tablestore::Workspace db(*fs, report);
     text::LineOutput out(*fs, report, nullptr);
     core::ByteFiles files(*fs, report);
-    import::Context ctx{*fs, report, db, out, files};
-    if (!import::NormalizeInput(ctx).ok()) std::abort();
+    stage::Context ctx{*fs, report, db, out, files};
+    if (!wos::NormalizeInput(ctx).ok()) std::abort();
   }
   std::string out = ReadAll(*fs, "data2.txt");
   std::size_t line_start = 0;

@@ -7,20 +7,17 @@
 
 #include "app/console.h"
 #include "core/status.h"
-#include "import/context.h"
+#include "stage/context.h"
 
 namespace app {
 
 // Returns OK after a normal run (exit status 0) and a quit Status when the
 // user quit from an error report.
-core::Status Main(Console& console, import::Context& ctx);
+core::Status Main(Console& console, stage::Context& ctx);
 
 // The import: introduction, the check for data.txt with its retry prompt,
 // then every import step in order.
-core::Status Isi(Console& console, import::Context& ctx);
-
-// Clear all: every work area closed, the alternate file off and closed.
-core::Status ClearAll(import::Context& ctx);
+core::Status Isi(Console& console, stage::Context& ctx);
 
 }  // namespace app
 

@@ -15,7 +15,7 @@
 #include "app/terminal.h"
 #include "core/byte_files.h"
 #include "core/file_system.h"
-#include "import/context.h"
+#include "stage/context.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
 
@@ -40,7 +40,7 @@ int Run() {
     tablestore::Workspace db(*fs, box);
     text::LineOutput out(*fs, box, &console);
     core::ByteFiles files(*fs, box);
-    import::Context ctx{*fs, box, db, out, files};
+    stage::Context ctx{*fs, box, db, out, files};
     status = Main(console, ctx);
     // Any alternate or printer file still open is closed now, so that a
     // write that fails at the very end is still reported.

@@ -78,6 +78,8 @@ Status WriteEdges(Context& ctx, const EdgeFields& f, bool fractional) {
 Status WriteNetworkFiles(Context& ctx) {
   tablestore::Workspace& db = ctx.db;
   text::LineOutput& out = ctx.out;
+  // The tables of the edge step are written out complete first.
+  RETURN_IF_ERROR(db.CloseAll());
 
   WordFields words;
   db.Select(kWordsArea);

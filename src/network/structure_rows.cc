@@ -2,7 +2,7 @@
 
 namespace network {
 
-core::Status WriteStructureTable(import::Context& ctx,
+core::Status WriteStructureTable(stage::Context& ctx,
                                  std::initializer_list<StructureRow> rows) {
   tablestore::Workspace& db = ctx.db;
   ctx.files.Erase("temp.dbf");

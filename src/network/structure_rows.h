@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/status.h"
-#include "import/context.h"
+#include "stage/context.h"
 
 namespace network {
 
@@ -20,7 +20,7 @@ struct StructureRow {
 
 // Erases temp.dbf, creates the empty structure-description table `temp` in
 // the current work area (it stays open there) and appends `rows` in order.
-core::Status WriteStructureTable(import::Context& ctx,
+core::Status WriteStructureTable(stage::Context& ctx,
                                  std::initializer_list<StructureRow> rows);
 
 }  // namespace network
