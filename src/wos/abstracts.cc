@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "text/text.h"
+#include "wos/normalize_chunk.h"  // kJoinedSplitMarker
 #include "wos/steps.h"
 
 namespace wos {
@@ -18,9 +19,6 @@ using tablestore::Workspace;
 
 constexpr std::string_view kLinesFile = "temp.txt";
 constexpr std::string_view kAbstractFile = "abstract.txt";
-// The split marker left by normalisation plus the blank that joined the
-// pieces; removing both rejoins the abstract as it was written.
-constexpr std::string_view kJoinedSplit = "||| ";
 constexpr std::size_t kLeadingLineEnd = 2;  // CR LF of the first QOUT
 constexpr std::size_t kBlockSize = 512;
 
@@ -40,7 +38,9 @@ Status PrintAbstractLines(Context& ctx) {
   std::string line;
   while (!db.Eof()) {
     RETURN_IF_ERROR(db.Memo(ab, &memo));
-    const std::string abstract = text::Strtran(memo, kJoinedSplit, "");
+    // Without the split markers and the blanks that joined the pieces after
+    // them, the abstract is whole again as it was written.
+    const std::string abstract = text::Strtran(memo, kJoinedSplitMarker, "");
     const std::string_view trimmed = text::Trim(abstract);
     if (text::GreaterThanBlank(trimmed)) {
       line.assign(db.Text(nr));

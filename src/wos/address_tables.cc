@@ -1,23 +1,22 @@
 // Address step: `cs` from the C1 lines of every record, `rp` from its RP
-// text, and the author links of `csau` through CSAU (csau.h); then the
-// country of every address and the removal of empty addresses.
+// text, and the author links of `csau` (author_linker.h); then the country
+// of every address and the removal of empty addresses.
 #include <string>
 #include <string_view>
 
 #include "text/number.h"
 #include "text/text.h"
 #include "wos/author_linker.h"
-#include "wos/normalize_chunk.h"  // kSplitMarker
+#include "wos/normalize_chunk.h"  // kSplitMarker, kContinuationTag
+#include "wos/record_walker.h"
 #include "wos/steps.h"
 
 namespace wos {
 namespace {
 
-constexpr int kDataArea = 1;
-constexpr int kCoreArea = 2;
+// Also: data and core (record_walker.h); cs (kAddressArea), csau, af
+// and au (author_linker.h).
 constexpr int kReprintArea = 6;
-
-constexpr std::string_view kContinuationTag = "   ";
 
 struct AddressFields {
   tablestore::Field nr, csnr, cs, country;
@@ -33,18 +32,18 @@ Status ResolveAddressFields(tablestore::Workspace& db, AddressFields* f) {
 // Walks the tagged lines once and appends the address and reprint rows.
 class AddressReader {
  public:
-  explicit AddressReader(Context& ctx) : db_(ctx.db), linker_(ctx.db) {}
+  explicit AddressReader(Context& ctx)
+      : db_(ctx.db),
+        lines_(ctx.db, RecordWalker::Core::kFollow),
+        linker_(ctx.db) {}
 
   Status Prepare();
   Status Run();
 
  private:
-  std::string_view Tag() const { return db_.Text(fieldn_); }
-  std::string_view Data() const { return db_.Text(data_); }
-  Status NextLine() {
-    db_.Select(kDataArea);
-    return db_.Skip();
-  }
+  std::string_view Tag() const { return lines_.Tag(); }
+  std::string_view Data() const { return lines_.Text(); }
+  Status NextLine() { return lines_.Next(); }
 
   Status AddressBlock();
   Status AddressLine(int n);
@@ -53,20 +52,13 @@ class AddressReader {
                    int number);
 
   tablestore::Workspace& db_;
+  RecordWalker lines_;
   AuthorLinker linker_;
-  tablestore::Field fieldn_, data_, core_nr_;
   AddressFields cs_, rp_;
-  std::string record_key_;
 };
 
 Status AddressReader::Prepare() {
-  db_.Select(kDataArea);
-  RETURN_IF_ERROR(db_.Use("data"));
-  RETURN_IF_ERROR(db_.FieldOf("fieldn", &fieldn_));
-  RETURN_IF_ERROR(db_.FieldOf("data", &data_));
-  db_.Select(kCoreArea);
-  RETURN_IF_ERROR(db_.Use("core"));
-  RETURN_IF_ERROR(db_.FieldOf("nr", &core_nr_));
+  RETURN_IF_ERROR(lines_.Open());
 
   db_.Select(kAddressArea);
   RETURN_IF_ERROR(db_.Use("cs"));
@@ -88,35 +80,19 @@ Status AddressReader::Prepare() {
   RETURN_IF_ERROR(db_.Use("au"));
   RETURN_IF_ERROR(db_.CreateIndex("au9", "upper(au)"));
   RETURN_IF_ERROR(linker_.Prepare());
-
-  // The first record starts at the first tag that contains "PT", exactly as
-  // the core records were counted: a stray byte before the first "PT" (left
-  // from a byte-order mark) must not shift every address by one record.
-  db_.Select(kDataArea);
-  RETURN_IF_ERROR(
-      db_.Locate([this] { return text::Contains("PT", db_.Text(fieldn_)); }));
-  db_.Select(kCoreArea);
-  record_key_ = std::string(db_.Text(core_nr_));
-  return NextLine();
+  return lines_.Start();
 }
 
 Status AddressReader::Run() {
-  db_.Select(kDataArea);
-  while (!db_.Eof()) {
+  while (!lines_.AtEnd()) {
     const std::string_view tag = Tag();
-    if (text::PrefixEqual(tag, "PT ")) {
-      db_.Select(kCoreArea);
-      RETURN_IF_ERROR(db_.Skip());
-      record_key_ = std::string(db_.Text(core_nr_));
-      RETURN_IF_ERROR(NextLine());
-    } else if (text::PrefixEqual(tag, "C1 ")) {
+    if (text::PrefixEqual(tag, "C1 ")) {
       RETURN_IF_ERROR(AddressBlock());
     } else if (text::PrefixEqual(tag, "RP ")) {
       RETURN_IF_ERROR(ReprintBlock());
     } else {
-      RETURN_IF_ERROR(db_.Skip());
+      RETURN_IF_ERROR(NextLine());
     }
-    db_.Select(kDataArea);
   }
   return Status();
 }
@@ -126,7 +102,7 @@ Status AddressReader::AddressBlock() {
   RETURN_IF_ERROR(AddressLine(n));
   // An address line that ran into the RP line leaves it for the main loop.
   if (!text::PrefixEqual(Tag(), "RP ")) RETURN_IF_ERROR(NextLine());
-  while (text::PrefixEqual(Tag(), kContinuationTag) && !db_.Eof()) {
+  while (text::PrefixEqual(Tag(), kContinuationTag) && !lines_.AtEnd()) {
     ++n;
     RETURN_IF_ERROR(AddressLine(n));
     if (!text::PrefixEqual(Tag(), "RP ")) RETURN_IF_ERROR(NextLine());
@@ -143,7 +119,7 @@ Status AddressReader::AddressLine(int n) {
     if (text::Contains(kSplitMarker, Data())) {
       RETURN_IF_ERROR(NextLine());
       while (text::Contains(kSplitMarker, Data()) &&
-             Tag() == kContinuationTag && !db_.Eof()) {
+             Tag() == kContinuationTag && !lines_.AtEnd()) {
         t += text::Trim(Data());
         RETURN_IF_ERROR(NextLine());
       }
@@ -154,22 +130,20 @@ Status AddressReader::AddressLine(int n) {
     }
     const std::int64_t close = text::At("]", t);
     RETURN_IF_ERROR(
-        linker_.Link(text::Substr(t, 1, close - 1), record_key_, n));
+        linker_.Link(text::Substr(t, 1, close - 1), lines_.key(), n));
     t = std::string(text::Ltrim(text::Trim(text::Substr(t, close + 1))));
   } else if (text::Contains(kSplitMarker, t)) {
     RETURN_IF_ERROR(NextLine());
     t += text::Trim(Data());
     t = text::Strtran(t, kSplitMarker, "");
   }
-  RETURN_IF_ERROR(AppendRow(kAddressArea, cs_, text::Ltrim(t), n));
-  db_.Select(kDataArea);
-  return Status();
+  return AppendRow(kAddressArea, cs_, text::Ltrim(t), n);
 }
 
 Status AddressReader::ReprintBlock() {
   std::string t(text::Trim(Data()));
   RETURN_IF_ERROR(NextLine());
-  while (text::PrefixEqual(Tag(), "  ") && !db_.Eof()) {
+  while (text::PrefixEqual(Tag(), "  ") && !lines_.AtEnd()) {
     if (!t.ends_with(kSplitMarker)) t += ' ';
     t += text::Trim(Data());
     RETURN_IF_ERROR(NextLine());
@@ -197,7 +171,6 @@ Status AddressReader::ReprintBlock() {
       RETURN_IF_ERROR(AppendRow(kReprintArea, rp_, piece, number));
     }
   }
-  db_.Select(kDataArea);
   return Status();
 }
 
@@ -207,7 +180,7 @@ Status AddressReader::AppendRow(int area, const AddressFields& f,
   RETURN_IF_ERROR(db_.Append());
   RETURN_IF_ERROR(db_.Replace(f.cs, cs));
   RETURN_IF_ERROR(db_.Replace(f.csnr, static_cast<double>(number)));
-  return db_.Replace(f.nr, record_key_);
+  return db_.Replace(f.nr, lines_.key());
 }
 
 // The country of every row: the text after the last comma, with a final

@@ -13,7 +13,8 @@
 
 #include "text/number.h"
 #include "text/text.h"
-#include "wos/normalize_chunk.h"  // kSplitMarker
+#include "wos/normalize_chunk.h"  // kSplitMarker, kContinuationTag
+#include "wos/record_walker.h"
 #include "wos/steps.h"
 
 namespace wos {
@@ -22,9 +23,10 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
-constexpr int kDataArea = 1;
-constexpr int kCoreArea = 2;
+// Also: data and core (record_walker.h).
 constexpr int kCrArea = 6;
+// The second pass has `cr` alone.
+constexpr int kCrAloneArea = 1;
 
 constexpr std::string_view kDoiStart = ", DOI";
 constexpr std::string_view kBlankRun = "   ";
@@ -74,20 +76,14 @@ std::string_view CitedSource(std::string_view t) {
   return source;
 }
 
-// First pass: walks `data` in area 1, follows the record key in `core`
-// (area 2) and appends to `cr` (area 6). Area 1 is current between calls.
+// First pass: walks the records of `data` and appends to `cr`.
 class ReferenceLines {
  public:
-  explicit ReferenceLines(Workspace& db) : db_(db) {}
+  explicit ReferenceLines(Workspace& db)
+      : db_(db), lines_(db, RecordWalker::Core::kFollow) {}
 
   Status Run() {
-    db_.Select(kDataArea);
-    RETURN_IF_ERROR(db_.Use("data"));
-    RETURN_IF_ERROR(db_.FieldOf("fieldn", &tag_));
-    RETURN_IF_ERROR(db_.FieldOf("data", &data_));
-    db_.Select(kCoreArea);
-    RETURN_IF_ERROR(db_.Use("core"));
-    RETURN_IF_ERROR(db_.FieldOf("nr", &core_nr_));
+    RETURN_IF_ERROR(lines_.Open());
     db_.Select(kCrArea);
     RETURN_IF_ERROR(db_.Use("cr"));
     RETURN_IF_ERROR(db_.Zap());
@@ -96,34 +92,20 @@ class ReferenceLines {
     RETURN_IF_ERROR(db_.FieldOf("journalcr", &journalcr_));
     RETURN_IF_ERROR(db_.FieldOf("doi", &doi_));
 
-    // The first record starts where the record table's first record starts:
-    // at the first tag that contains "PT", so that a stray byte in front of
-    // the first "PT" cannot shift every reference onto the previous key.
-    db_.Select(kDataArea);
-    RETURN_IF_ERROR(
-        db_.Locate([this] { return text::Contains("PT", db_.Text(tag_)); }));
-    key_.assign(db_.Text(core_nr_));
-    RETURN_IF_ERROR(db_.Skip());
-
-    while (!db_.Eof()) {
-      const std::string_view tag = db_.Text(tag_);
-      if (text::PrefixEqual(tag, "PT ")) {
-        db_.Select(kCoreArea);
-        RETURN_IF_ERROR(db_.Skip());
-        key_.assign(db_.Text(core_nr_));
-        db_.Select(kDataArea);
-        RETURN_IF_ERROR(db_.Skip());
-      } else if (text::PrefixEqual(tag, "CR ")) {
+    RETURN_IF_ERROR(lines_.Start());
+    while (!lines_.AtEnd()) {
+      if (text::PrefixEqual(lines_.Tag(), "CR ")) {
         RETURN_IF_ERROR(HandleLine());
-        RETURN_IF_ERROR(db_.Skip());
+        RETURN_IF_ERROR(lines_.Next());
         // The line that ends the continuation lines is examined again by
         // the loop, without moving.
-        while (text::PrefixEqual(db_.Text(tag_), "   ") && !db_.Eof()) {
+        while (text::PrefixEqual(lines_.Tag(), kContinuationTag) &&
+               !lines_.AtEnd()) {
           RETURN_IF_ERROR(HandleLine());
-          RETURN_IF_ERROR(db_.Skip());
+          RETURN_IF_ERROR(lines_.Next());
         }
       } else {
-        RETURN_IF_ERROR(db_.Skip());
+        RETURN_IF_ERROR(lines_.Next());
       }
     }
     return Status();
@@ -133,7 +115,7 @@ class ReferenceLines {
   // One reference line at the current line of `data`; may move on by one
   // line to join a piece of the same reference.
   Status HandleLine() {
-    text_.assign(text::Trim(db_.Text(data_)));
+    text_.assign(text::Trim(lines_.Text()));
     if (text::Contains(kSplitMarker, text_)) {
       // Normalisation cut this line; its rest is the next line. The pieces
       // join without a gap.
@@ -160,35 +142,30 @@ class ReferenceLines {
         db_.Replace(cr_, Stored(text::Substr(text_, 1, kTextLimit))));
     RETURN_IF_ERROR(
         db_.Replace(journalcr_, Stored(text::Substr(source, 1, kSourceLimit))));
-    RETURN_IF_ERROR(db_.Replace(nr_, key_));
-    RETURN_IF_ERROR(db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit)));
-    db_.Select(kDataArea);
-    return Status();
+    RETURN_IF_ERROR(db_.Replace(nr_, lines_.key()));
+    return db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit));
   }
 
   // Moves to the next line and appends its text without its blanks at
   // either end, whatever its tag, except that a "PT " line is never taken:
-  // it opens the next record, and swallowing it would leave every later
-  // reference on the key of the record before. The position then stays.
+  // it opens the next record, and its text belongs to no reference. The
+  // position then stays.
   Status AppendNextLine() {
-    const std::int64_t line = db_.RecNo();
-    RETURN_IF_ERROR(db_.Skip());
-    if (text::PrefixEqual(db_.Text(tag_), "PT ")) {
-      return db_.GoTo(line);
-    }
-    text_.append(text::Ltrim(text::Trim(db_.Text(data_))));
+    const std::int64_t line = lines_.line();
+    RETURN_IF_ERROR(lines_.Next());
+    if (lines_.AtRecordStart()) return lines_.ReturnTo(line);
+    text_.append(text::Ltrim(text::Trim(lines_.Text())));
     return Status();
   }
 
   Workspace& db_;
-  Field tag_, data_, core_nr_;
+  RecordWalker lines_;
   Field nr_, cr_, journalcr_, doi_;
-  std::string key_;  // `nr` of the citing record, as stored
   std::string text_;
   std::string doi_part_;
 };
 
-// Second pass over `cr`, open alone in area 1: cuts each source at its first
+// Second pass over `cr`, open alone: cuts each source at its first
 // run of three blanks and derives the cited author and year from the stored
 // reference text.
 Status DeriveAuthorAndYear(Workspace& db) {
@@ -240,7 +217,7 @@ Status BuildCitedReferences(Context& ctx) {
     RETURN_IF_ERROR(first_pass.Run());
   }
   RETURN_IF_ERROR(db.CloseAll());
-  db.Select(1);
+  db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
   RETURN_IF_ERROR(DeriveAuthorAndYear(db));
   RETURN_IF_ERROR(RemoveEmptyReferences(db));

@@ -1,8 +1,8 @@
-// The record table `core`: one row per "PT " line of `data` (except one on
-// the very last line), in input order, keyed "n1", "n2", ..., holding the
-// values of the single-line fields. One pass over `data`, one append per
-// record. Continuation lines are not read here; the multi-line fields are
-// filled by the author-table step.
+// The record table `core`: one row per record of `data` (none for a "PT "
+// on the very last line), in input order, keyed "n1", "n2", ... by record
+// number, holding the values of the single-line fields. One pass over
+// `data`, one append per record. Continuation lines are not read here; the
+// multi-line step fills the fields that run over several lines.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "text/number.h"
 #include "text/text.h"
 #include "wos/normalize_chunk.h"  // kSplitMarker
+#include "wos/record_walker.h"
 #include "wos/steps.h"
 
 namespace wos {
@@ -85,7 +86,7 @@ Status ResolveCoreFields(tablestore::Workspace& db, CoreFields* f) {
 // this order; a number too wide for its field is reported by the replace.
 Status WriteRow(tablestore::Workspace& db, const CoreFields& f,
                 const std::array<std::string, kSlotCount>& v,
-                std::int64_t sequence) {
+                std::int64_t record_number) {
   RETURN_IF_ERROR(db.Replace(f.la, v[kLa]));
   RETURN_IF_ERROR(db.Replace(f.dt, v[kDt]));
   RETURN_IF_ERROR(db.Replace(f.py, v[kPy]));
@@ -103,9 +104,9 @@ Status WriteRow(tablestore::Workspace& db, const CoreFields& f,
   RETURN_IF_ERROR(db.Replace(f.pmid, v[kPm]));
   RETURN_IF_ERROR(db.Replace(f.rp, v[kRp]));
   RETURN_IF_ERROR(db.Replace(f.de, v[kDe]));
-  // "n" followed by the sequence number without blanks; the field keeps 8.
+  // "n" followed by the record number without blanks; the field keeps 8.
   std::string key = "n";
-  key += text::Ltrim(text::Str(text::Whole(sequence)));
+  key += text::Ltrim(text::Str(text::Whole(record_number)));
   RETURN_IF_ERROR(db.Replace(f.nr, key));
   RETURN_IF_ERROR(
       db.Replace(f.nref, text::Val(text::Ltrim(text::Trim(v[kNr]))).value));
@@ -121,55 +122,41 @@ Status WriteRow(tablestore::Workspace& db, const CoreFields& f,
 Status AssembleCoreRecords(Context& ctx) {
   tablestore::Workspace& db = ctx.db;
 
-  // Step 1: core in work area 2, emptied.
-  db.Select(2);
+  db.Select(kCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   RETURN_IF_ERROR(db.Zap());
   CoreFields core;
   RETURN_IF_ERROR(ResolveCoreFields(db, &core));
 
-  // Step 2: data in work area 1, on its first row.
-  db.Select(1);
-  RETURN_IF_ERROR(db.Use("data"));
-  tablestore::Field data;
-  tablestore::Field fieldn;
-  RETURN_IF_ERROR(db.FieldOf("data", &data));
-  RETURN_IF_ERROR(db.FieldOf("fieldn", &fieldn));
-  std::int64_t sequence = 1;
+  RecordWalker lines(db, RecordWalker::Core::kNone);
+  RETURN_IF_ERROR(lines.Open());
+  RETURN_IF_ERROR(lines.Start());
 
-  // Step 3: past the first line whose tag contains "PT"; the header lines
-  // before it are never read.
-  RETURN_IF_ERROR(
-      db.Locate([&] { return text::Contains("PT", db.Text(fieldn)); }));
-  RETURN_IF_ERROR(db.Skip());
-
-  // Step 4: one row per record. The inner loop stops on the next "PT "
-  // line without consuming it; everything up to the end of the table
-  // belongs to the last record.
+  // One row per record. The inner loop stops on the next "PT " line without
+  // leaving it; everything up to the end of the table belongs to the last
+  // record.
   std::array<std::string, kSlotCount> values;
-  while (!db.Eof()) {
+  while (!lines.AtEnd()) {
     for (std::string& value : values) value.assign(1, ' ');
-    while (!text::PrefixEqual(db.Text(fieldn), "PT ") && !db.Eof()) {
-      std::size_t slot = SlotOf(db.Text(fieldn));
+    while (!lines.AtRecordStart() && !lines.AtEnd()) {
+      std::size_t slot = SlotOf(lines.Tag());
       if (slot != kSlotCount) {
-        values[slot].assign(db.Text(data));
+        values[slot].assign(lines.Text());
         if (slot == kRp)
           values[slot] = text::Strtran(values[slot], kSplitMarker, "");
       }
-      RETURN_IF_ERROR(db.Skip());
+      RETURN_IF_ERROR(lines.Next());
     }
 
-    db.Select(2);
+    db.Select(kCoreArea);
     RETURN_IF_ERROR(db.Append());
-    RETURN_IF_ERROR(WriteRow(db, core, values, sequence));
+    RETURN_IF_ERROR(WriteRow(db, core, values, lines.record_number()));
 
-    db.Select(1);
-    if (!text::PrefixEqual(db.Text(fieldn), "PT ")) break;
-    ++sequence;
-    RETURN_IF_ERROR(db.Skip());
+    if (!lines.AtRecordStart()) break;
+    RETURN_IF_ERROR(lines.Next());
   }
 
-  // Step 5: the tables are closed by the clear all that follows.
+  // The tables are closed by the clear all that follows too.
   return db.CloseAll();
 }
 

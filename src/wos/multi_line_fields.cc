@@ -1,7 +1,9 @@
-// The second pass over `data`: the list tables `au`, `af` and `em` (one row
-// per line of an AU, AF or EM tag, numbered by `aunr` within the tag) and
-// the eleven fields of `core` whose values may run over several lines.
-// Ends with the index au.ntx of `af` on its names.
+// The second pass over `data`: every tag whose value may run over several
+// lines. The list tables `au`, `af` and `em` get one row per line of an AU,
+// AF or EM tag, numbered by `aunr` within the tag; eleven fields of `core`
+// (title, source, series, categories, keywords, funding texts, abstract)
+// get the joined text of their lines. Ends with the index au.ntx of `af` on
+// its names.
 //
 // A multi-line field is written again at every continuation line, each time
 // from the whole text joined so far; memo fields too, so the memo file
@@ -10,22 +12,27 @@
 #include <string_view>
 
 #include "text/text.h"
-#include "wos/normalize_chunk.h"  // kSplitMarker
+#include "wos/normalize_chunk.h"  // the split marker, kContinuationTag
+#include "wos/record_walker.h"
 #include "wos/steps.h"
 
 namespace wos {
 namespace {
 
-constexpr int kListArea[] = {3, 4, 5};  // au, af, em
+constexpr int kAuArea = 3;
+constexpr int kAfArea = 4;
+constexpr int kEmArea = 5;
+// The list tables and their areas, in the order of TagUse::which.
+constexpr const char* kListTables[] = {"au", "af", "em"};
+constexpr int kListAreas[] = {kAuArea, kAfArea, kEmArea};
 
 enum class Kind {
-  kRecordStart,  // "PT "
-  kTitle,        // "TI "
-  kLine,         // "SC ", "WC ", "ID ": a plain text field
-  kFunding,      // "FU ", "FX ": a text field and a memo of the whole text
-  kAbstract,     // "AB "
-  kSource,       // "SO ", "SE "
-  kList,         // "AU ", "AF ", "EM "
+  kTitle,     // "TI "
+  kLine,      // "SC ", "WC ", "ID ": a plain text field
+  kFunding,   // "FU ", "FX ": a text field and a memo of the whole text
+  kAbstract,  // "AB "
+  kSource,    // "SO ", "SE "
+  kList,      // "AU ", "AF ", "EM "
   kOther,
 };
 
@@ -43,13 +50,12 @@ TagUse Classify(std::string_view tag) {
     std::string_view tag;
     TagUse use;
   } kTags[] = {
-      {"PT ", {Kind::kRecordStart, 0}}, {"TI ", {Kind::kTitle, 0}},
-      {"SC ", {Kind::kLine, 0}},        {"WC ", {Kind::kLine, 1}},
-      {"ID ", {Kind::kLine, 2}},        {"FU ", {Kind::kFunding, 0}},
-      {"FX ", {Kind::kFunding, 1}},     {"AB ", {Kind::kAbstract, 0}},
-      {"SO ", {Kind::kSource, 0}},      {"SE ", {Kind::kSource, 1}},
-      {"AU ", {Kind::kList, 0}},        {"AF ", {Kind::kList, 1}},
-      {"EM ", {Kind::kList, 2}},
+      {"TI ", {Kind::kTitle, 0}},    {"SC ", {Kind::kLine, 0}},
+      {"WC ", {Kind::kLine, 1}},     {"ID ", {Kind::kLine, 2}},
+      {"FU ", {Kind::kFunding, 0}},  {"FX ", {Kind::kFunding, 1}},
+      {"AB ", {Kind::kAbstract, 0}}, {"SO ", {Kind::kSource, 0}},
+      {"SE ", {Kind::kSource, 1}},   {"AU ", {Kind::kList, 0}},
+      {"AF ", {Kind::kList, 1}},     {"EM ", {Kind::kList, 2}},
   };
   for (const auto& entry : kTags) {
     if (text::PrefixEqual(tag, entry.tag)) return entry.use;
@@ -57,23 +63,20 @@ TagUse Classify(std::string_view tag) {
   return TagUse{};
 }
 
-constexpr std::string_view kContinuation = "   ";
-
 // Cuts trailing blanks off `s` in place.
 void TrimInPlace(std::string& s) { s.resize(text::Trim(s).size()); }
 
 struct Fields {
-  // work area 1: data
-  tablestore::Field data, fieldn;
-  // work area 2: core
-  tablestore::Field nr, ti, ab, so_se[2], line[3], short_text[2], long_text[2];
-  // work areas 3, 4, 5: au, af, em
+  // core, in its area
+  tablestore::Field ti, ab, so_se[2], line[3], short_text[2], long_text[2];
+  // au, af, em, in their areas
   tablestore::Field list_nr[3], list_au[3], list_aunr[3];
 };
 
-class AuthorPass {
+class MultiLinePass {
  public:
-  explicit AuthorPass(tablestore::Workspace& db) : db_(db) {}
+  explicit MultiLinePass(tablestore::Workspace& db)
+      : db_(db), lines_(db, RecordWalker::Core::kFollow) {}
 
   Status Run();
 
@@ -83,26 +86,19 @@ class AuthorPass {
   Status WriteJoined(const TagUse& use);
   Status List(int which);
   bool OnContinuation() const {
-    return text::PrefixEqual(db_.Text(f_.fieldn), kContinuation);
+    return text::PrefixEqual(lines_.Tag(), kContinuationTag);
   }
 
   tablestore::Workspace& db_;
+  RecordWalker lines_;
   Fields f_;
-  std::string key_;    // the current record key
-  std::string value_;  // v: the text of the field being joined
+  std::string value_;  // the text of the field being joined
   std::string title_;  // what is written to ti
 };
 
-Status AuthorPass::Run() {
-  // Preparation.
-  db_.Select(1);
-  RETURN_IF_ERROR(db_.Use("data"));
-  RETURN_IF_ERROR(db_.FieldOf("data", &f_.data));
-  RETURN_IF_ERROR(db_.FieldOf("fieldn", &f_.fieldn));
-
-  db_.Select(2);
-  RETURN_IF_ERROR(db_.Use("core"));
-  RETURN_IF_ERROR(db_.FieldOf("nr", &f_.nr));
+Status MultiLinePass::Run() {
+  RETURN_IF_ERROR(lines_.Open());
+  db_.Select(kCoreArea);
   RETURN_IF_ERROR(db_.FieldOf("ti", &f_.ti));
   RETURN_IF_ERROR(db_.FieldOf("ab", &f_.ab));
   RETURN_IF_ERROR(db_.FieldOf("so", &f_.so_se[0]));
@@ -115,9 +111,8 @@ Status AuthorPass::Run() {
   RETURN_IF_ERROR(db_.FieldOf("fu_long", &f_.long_text[0]));
   RETURN_IF_ERROR(db_.FieldOf("fx_long", &f_.long_text[1]));
 
-  constexpr const char* kListTables[] = {"au", "af", "em"};
   for (int i = 0; i < 3; ++i) {
-    db_.Select(kListArea[i]);
+    db_.Select(kListAreas[i]);
     RETURN_IF_ERROR(db_.Use(kListTables[i]));
     RETURN_IF_ERROR(db_.Zap());
     RETURN_IF_ERROR(db_.FieldOf("nr", &f_.list_nr[i]));
@@ -125,31 +120,17 @@ Status AuthorPass::Run() {
     RETURN_IF_ERROR(db_.FieldOf("aunr", &f_.list_aunr[i]));
   }
 
-  // Past the first line whose tag contains "PT"; core stands on its first
-  // row, the record of that line.
-  db_.Select(1);
-  RETURN_IF_ERROR(
-      db_.Locate([&] { return text::Contains("PT", db_.Text(f_.fieldn)); }));
-  RETURN_IF_ERROR(db_.Skip());
-  key_.assign(db_.Text(f_.nr));
-
-  // Main loop, work area 1 current. A field or list returns on the line
-  // after its last continuation line, which is examined from the start.
-  while (!db_.Eof()) {
-    TagUse use = Classify(db_.Text(f_.fieldn));
+  // A field or list returns on the line after its last continuation line,
+  // which is examined from the start.
+  RETURN_IF_ERROR(lines_.Start());
+  while (!lines_.AtEnd()) {
+    TagUse use = Classify(lines_.Tag());
     switch (use.kind) {
-      case Kind::kRecordStart:
-        db_.Select(2);
-        RETURN_IF_ERROR(db_.Skip());
-        key_.assign(db_.Text(f_.nr));
-        db_.Select(1);
-        RETURN_IF_ERROR(db_.Skip());
-        break;
       case Kind::kList:
         RETURN_IF_ERROR(List(use.which));
         break;
       case Kind::kOther:
-        RETURN_IF_ERROR(db_.Skip());
+        RETURN_IF_ERROR(lines_.Next());
         break;
       default:
         RETURN_IF_ERROR(TextField(use));
@@ -157,18 +138,18 @@ Status AuthorPass::Run() {
     }
   }
 
-  // Completion: au.ntx on the names of af, then every table closed.
-  db_.Select(4);
+  // au.ntx on the names of af, then every table closed.
+  db_.Select(kAfArea);
   RETURN_IF_ERROR(db_.CreateIndex("au", "au"));
   return db_.CloseAll();
 }
 
-Status AuthorPass::TextField(const TagUse& use) {
-  value_.assign(db_.Text(f_.data));
+Status MultiLinePass::TextField(const TagUse& use) {
+  value_.assign(lines_.Text());
   RETURN_IF_ERROR(WriteFirst(use));
-  RETURN_IF_ERROR(db_.Skip());
-  while (OnContinuation() && !db_.Eof()) {
-    std::string_view line = db_.Text(f_.data);
+  RETURN_IF_ERROR(lines_.Next());
+  while (OnContinuation() && !lines_.AtEnd()) {
+    std::string_view line = lines_.Text();
     TrimInPlace(value_);
     if (use.kind == Kind::kTitle && value_.ends_with(kSplitMarker)) {
       // A title cut by the input normalisation: the marker goes and the
@@ -180,14 +161,14 @@ Status AuthorPass::TextField(const TagUse& use) {
     value_ += line;
     if (use.kind == Kind::kSource) TrimInPlace(value_);
     RETURN_IF_ERROR(WriteJoined(use));
-    RETURN_IF_ERROR(db_.Skip());
+    RETURN_IF_ERROR(lines_.Next());
   }
   return Status();
 }
 
-// The first line's value: every field takes v as it stands (the store cuts
+// The first line's value: every field takes it as it stands (the store cuts
 // it to the field width; the abstract memo keeps all of it).
-Status AuthorPass::WriteFirst(const TagUse& use) {
+Status MultiLinePass::WriteFirst(const TagUse& use) {
   switch (use.kind) {
     case Kind::kTitle:
       return db_.Replace(f_.ti, value_);
@@ -205,12 +186,13 @@ Status AuthorPass::WriteFirst(const TagUse& use) {
 }
 
 // After each continuation line, from the text joined so far.
-Status AuthorPass::WriteJoined(const TagUse& use) {
+Status MultiLinePass::WriteJoined(const TagUse& use) {
   switch (use.kind) {
     case Kind::kTitle:
-      // A "||| " left inside the text (a marker the join did not see, such
-      // as one followed by more text on the same line) is dropped as well.
-      title_ = text::Strtran(value_, "||| ", "");
+      // A marker left inside the text with the blank of a join after it
+      // (one the join did not see, such as one followed by more text on
+      // the same line) is dropped as well.
+      title_ = text::Strtran(value_, kJoinedSplitMarker, "");
       return db_.Replace(f_.ti, title_);
     case Kind::kFunding:
       RETURN_IF_ERROR(db_.Replace(f_.short_text[use.which], value_));
@@ -220,23 +202,22 @@ Status AuthorPass::WriteJoined(const TagUse& use) {
   }
 }
 
-Status AuthorPass::List(int which) {
-  int area = kListArea[which];
+Status MultiLinePass::List(int which) {
+  const int area = kListAreas[which];
   const tablestore::Field& nr = f_.list_nr[which];
   const tablestore::Field& au = f_.list_au[which];
   const tablestore::Field& aunr = f_.list_aunr[which];
   int n = 1;
   for (;;) {
     // The line's text, without trailing blanks; the field keeps 80.
-    value_.assign(text::Trim(db_.Text(f_.data)));
+    value_.assign(text::Trim(lines_.Text()));
     db_.Select(area);
     RETURN_IF_ERROR(db_.Append());
     RETURN_IF_ERROR(db_.Replace(au, value_));
-    RETURN_IF_ERROR(db_.Replace(nr, key_));
+    RETURN_IF_ERROR(db_.Replace(nr, lines_.key()));
     RETURN_IF_ERROR(db_.Replace(aunr, n));
-    db_.Select(1);
-    RETURN_IF_ERROR(db_.Skip());
-    if (!OnContinuation() || db_.Eof()) return Status();
+    RETURN_IF_ERROR(lines_.Next());
+    if (!OnContinuation() || lines_.AtEnd()) return Status();
     ++n;
   }
 }
@@ -244,7 +225,7 @@ Status AuthorPass::List(int which) {
 }  // namespace
 
 Status FillMultiLineFields(Context& ctx) {
-  AuthorPass pass(ctx.db);
+  MultiLinePass pass(ctx.db);
   RETURN_IF_ERROR(pass.Run());
   // Clear all: with the tables closed, line output's part remains.
   return ctx.out.ClearAll();

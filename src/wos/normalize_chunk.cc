@@ -16,8 +16,7 @@ constexpr unsigned char kUtf16Mark2 = 0xFE;
 constexpr unsigned char kUtf8Mark0 = 0xEF;  // the mark is EF BB BF
 constexpr unsigned char kUtf8Mark1 = 0xBB;
 constexpr unsigned char kUtf8Mark2 = 0xBF;
-// After the marker: CR LF and the three blanks of a continuation line.
-constexpr std::string_view kSplit = "|||\r\n   ";
+constexpr std::string_view kLineEnd = "\r\n";
 
 // Worst case: 100 CRs, each made CR LF and each of those LFs made CR LF
 // again before CR CR pairs are joined, plus the split marker.
@@ -125,7 +124,7 @@ bool NormalizeChunk(std::string_view read, std::string* out,
     std::string_view rest = b.View();
     for (std::size_t lf; (lf = rest.find(kLf)) != std::string_view::npos;) {
       out->append(rest.substr(0, lf));
-      out->append("\r\n");
+      out->append(kLineEnd);
       rest.remove_prefix(lf + 1);
     }
     out->append(rest);
@@ -156,7 +155,11 @@ bool NormalizeChunk(std::string_view read, std::string* out,
   // Step 5: a block without a line end splits the line. A block with CRs
   // but no LF got LFs from the CR expansion, so only a block that had
   // neither has no LF now.
-  if (lfs == 0 && crs == 0) out->append(kSplit);
+  if (lfs == 0 && crs == 0) {
+    out->append(kSplitMarker);
+    out->append(kLineEnd);
+    out->append(kContinuationTag);
+  }
 
   // Step 6: the last block loses its trailing blanks. What this block
   // appended holds an LF or the marker, so the trim stays inside it.

@@ -30,7 +30,14 @@
 namespace wos {
 
 inline constexpr std::size_t kChunkSize = 100;
-inline constexpr std::string_view kSplitMarker = "|||";
+// The marker that ends every piece of a cut line but the last, as written
+// and as the later steps find it once a join has put a blank after it.
+inline constexpr std::string_view kJoinedSplitMarker = "||| ";
+inline constexpr std::string_view kSplitMarker =
+    kJoinedSplitMarker.substr(0, 3);
+// The tag of a continuation line, as the export writes it and as the line
+// that carries the next piece of a cut line gets it: three blanks.
+inline constexpr std::string_view kContinuationTag = "   ";
 
 // Appends to *out the rewrite of one block; `read` holds the bytes read
 // (at most kChunkSize). `next_opens_with_lf` tells whether the next block,

@@ -172,6 +172,34 @@ TEST(AddressTables, FirstRecordStartsAtTheFirstTagContainingPT) {
                           Row{"n2", "1", "Univ B, Oslo, Norway", "Norway"}));
 }
 
+// Regression: an address line that ends in a split marker with no piece
+// after it takes in the next line, even the "PT " line of the next record.
+// That record and every later one must still get their own keys.
+TEST(AddressTables, AJoinOntoTheNextRecordLineKeepsTheLaterRecordsKeys) {
+  struct Case {
+    const char* line;
+    Row address;  // the first record's row of `cs`
+  };
+  const Case cases[] = {
+      {"C1 Univ A, Par|||", {"n1", "1", "Univ A, ParJ", "ParJ"}},
+      {"C1 [Smith, J] Univ A, Par|||", {"n1", "1", "Univ A, Par", "Par"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testutil::StageContext s;
+    MakeInput(s,
+              {"PT J", c.line, "PT J", "C1 Univ B, Oslo, Norway", "PT J",
+               "C1 Univ C, Rome, Italy", "ER"},
+              3, {}, {});
+
+    ASSERT_TRUE(BuildAddressTables(s.ctx()).ok());
+    EXPECT_THAT(
+        s.ReadTable("cs"),
+        ElementsAre(c.address, Row{"n2", "1", "Univ B, Oslo, Norway", "Norway"},
+                    Row{"n3", "1", "Univ C, Rome, Italy", "Italy"}));
+  }
+}
+
 TEST(AddressTables, NoRecordsLeaveEmptyTables) {
   testutil::StageContext s;
   MakeInput(s, {"FN header", "VR 1.0"}, 0, {}, {});
