@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_catalogue.h"
 #include "core/error_report.h"
 #include "network/steps.h"
 #include "network/structure_rows.h"
@@ -90,12 +91,7 @@ Status EdgeCounter::CheckLabelWidth(const std::string& label,
                                     const tablestore::Field& field,
                                     const char* name) {
   if (label.size() <= static_cast<std::size_t>(field.width)) return Status();
-  core::Error error;
-  error.subsystem = "DBFNTX";
-  error.subcode = 1021;
-  error.description = "Data width error";
-  error.operation = name;
-  return core::Report(ctx_.report, std::move(error));
+  return core::Report(ctx_.report, core::errors::DataWidthQuitOnly(name));
 }
 
 Status EdgeCounter::CountPair(const Vertex& a, const Vertex& b, double share) {

@@ -2,7 +2,7 @@
 // the copies of a table's structure and records.
 #include <cstring>
 
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
 #include "tablestore/work_area.h"
 #include "tablestore/workspace.h"
 #include "text/number.h"
@@ -97,7 +97,7 @@ Status Workspace::CreateFiles(const std::string& path,
   bool argument_error = false;
   if (!ToDescriptors(fields, &descriptors, &argument_error)) {
     if (argument_error) {
-      return core::Report(report_, errors::Argument(operation));
+      return core::Report(report_, core::errors::Argument(operation));
     }
     return Status();  // an empty name: no table, no report
   }
@@ -109,7 +109,7 @@ Status Workspace::CreateFiles(const std::string& path,
   }
   if (descriptors.size() > dbf::kMaxFields ||
       record_length > dbf::kMaxRecordLength) {
-    return core::Report(report_, errors::DataWidth(operation));
+    return core::Report(report_, core::errors::DataWidth(operation));
   }
   bool usable = false;
   RETURN_IF_ERROR(CheckAlias(path, &usable));
@@ -159,7 +159,7 @@ Status Workspace::CreateFrom(std::string_view file, std::string_view from) {
   RETURN_IF_ERROR(OpenFiles(TablePath(from), &source, &source_memo, &opened));
   if (!opened) {
     // The rows would be read from an empty work area.
-    return core::Report(report_, errors::NotInUse("__DBCREATE"));
+    return core::Report(report_, core::errors::NotInUse("__DBCREATE"));
   }
   const auto& columns = source->fields();
   const dbf::FieldDescriptor* column[4] = {};
@@ -169,7 +169,7 @@ Status Workspace::CreateFrom(std::string_view file, std::string_view from) {
       if (f.name == name) column[c] = &f;
     }
     if (column[c] == nullptr) {
-      return core::Report(report_, errors::NoVariable(name));
+      return core::Report(report_, core::errors::NoVariable(name));
     }
   }
   std::vector<FieldSpec> fields;

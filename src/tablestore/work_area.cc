@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
 #include "text/number.h"
 #include "text/text.h"
 
@@ -294,7 +294,8 @@ Status Workspace::Area::PackMemo(bool keep_values) {
         std::uint32_t block = 0;
         if (!dbf::DecodeMemoReference(ref, &block)) {
           RETURN_IF_ERROR(core::Report(
-              report_, errors::Corrupt(table_->path(), /*can_retry=*/false)));
+              report_,
+              core::errors::Corrupt(table_->path(), /*can_retry=*/false)));
           block = 0;
         }
         std::uint32_t new_block = 0;
@@ -343,14 +344,14 @@ Status Workspace::Area::CreateIndex(const std::string& path,
   KeyRule rule;
   std::string name;
   if (!ParseKeyExpression(expression, table_->fields(), &rule, &name)) {
-    return Status::Fail(errors::NoVariable(name));
+    return Status::Fail(core::errors::NoVariable(name));
   }
   const dbf::FieldDescriptor& f =
       table_->fields()[static_cast<std::size_t>(rule.field)];
   if (rule.upper && f.type == dbf::kNumeric) {
-    return Status::Fail(errors::KeyType());
+    return Status::Fail(core::errors::KeyType());
   }
-  if (rule.length == 0) return Status::Fail(errors::KeyWidth());
+  if (rule.length == 0) return Status::Fail(core::errors::KeyWidth());
   IndexHeaderInfo info;
   info.expression = std::string(expression);
   info.key_length = rule.length;
@@ -380,9 +381,7 @@ Status Workspace::Area::AddIndex(const std::string& path) {
       table_->fields()[static_cast<std::size_t>(rule.field)].type ==
           dbf::kMemo) {
     (void)file->Close();
-    core::Error e = errors::Corrupt(path, /*can_retry=*/false);
-    e.can_default = false;
-    return Status::Fail(e);
+    return Status::Fail(core::errors::CorruptIndex(path));
   }
   // The file's own key length and decimals are the truth for its keys.
   rule.length = info.key_length;

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/error_catalogue.h"
+
 namespace text {
 namespace {
 
@@ -10,23 +12,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kEndMark = 0x1A;
 // File output collects in memory and goes to disk in blocks of this size.
 constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
-constexpr int kAlternateCreateError = 2013;
-constexpr int kPrinterCreateError = 2014;
-constexpr int kWriteError = 1011;
-
-core::Error TermError(int subcode, std::string description,
-                      const std::string& name, int os_code, bool can_retry,
-                      bool can_default) {
-  core::Error error;
-  error.subsystem = "TERM";
-  error.subcode = subcode;
-  error.description = std::move(description);
-  error.file_name = name;
-  error.os_code = os_code;
-  error.can_retry = can_retry;
-  error.can_default = can_default;
-  return error;
-}
 
 // "name" without an extension gets `extension`; a dot after the last path
 // separator counts as an extension, as in "mtrx.net".
@@ -72,8 +57,7 @@ class LineOutput::Channel {
     offset_ += buffer_.size();
     buffer_.clear();
     if (error != 0) {
-      return core::Report(report, TermError(kWriteError, "Write error", name_,
-                                            error, false, false));
+      return core::Report(report, core::errors::TermWrite(name_, error));
     }
     return Status();
   }
@@ -125,17 +109,17 @@ void LineOutput::SetPrinter(bool on) { printer_on_ = on; }
 
 Status LineOutput::SetAlternateFile(std::string_view name, bool end_mark) {
   return OpenChannel(&alternate_, WithDefaultExtension(name, ".txt"),
-                     name.empty(), end_mark, kAlternateCreateError);
+                     name.empty(), end_mark, &core::errors::AlternateCreate);
 }
 
 Status LineOutput::SetPrinterFile(std::string_view name) {
   return OpenChannel(&printer_, WithDefaultExtension(name, ".prn"),
-                     name.empty(), false, kPrinterCreateError);
+                     name.empty(), false, &core::errors::PrinterCreate);
 }
 
 Status LineOutput::OpenChannel(std::unique_ptr<Channel>* channel,
                                const std::string& name, bool close_only,
-                               bool end_mark, int create_subcode) {
+                               bool end_mark, CreateError create_error) {
   if (*channel != nullptr) {
     std::unique_ptr<Channel> closing = std::move(*channel);
     RETURN_IF_ERROR(closing->Close(report_));
@@ -150,7 +134,7 @@ Status LineOutput::OpenChannel(std::unique_ptr<Channel>* channel,
         int error = fs_.Create(name, &file);
         if (error == 0) return Status();
         return Status::Fail(
-            TermError(create_subcode, "Create error", name, error, true, true));
+            create_error(name, error, core::SourceLocation::Current()));
       },
       &outcome));
   if (outcome == core::Outcome::kDone) {
