@@ -26,11 +26,6 @@
 
 namespace {
 
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
-
 constexpr int kInstitutions = 5000;
 constexpr int kLargeRecord = 650;
 
@@ -96,7 +91,7 @@ void BM_NetworkStage(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<core::FileSystem> fs = core::NewMemoryFileSystem();
-    QuitReport report;
+    core::QuitReport report;
     tablestore::Workspace db(*fs, report);
     text::LineOutput out(*fs, report, nullptr);
     core::ByteFiles files(*fs, report);

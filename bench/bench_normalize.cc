@@ -27,11 +27,6 @@
 
 namespace {
 
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
-
 struct Input {
   std::string dir;
   std::uint64_t size = 0;
@@ -103,7 +98,7 @@ BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_NormalizeInput(benchmark::State& state) {
   const Input& input = TheInput();
   std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(input.dir);
-  QuitReport report;
+  core::QuitReport report;
   tablestore::Workspace db(*fs, report);
   text::LineOutput out(*fs, report, nullptr);
   core::ByteFiles files(*fs, report);

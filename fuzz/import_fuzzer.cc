@@ -30,11 +30,6 @@ constexpr std::size_t kMaxLineEnds = 600;
 
 using core::Status;
 
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
-
 // The memory file system, remembering every name created, so that the
 // files left behind can be checked afterwards.
 class RecordingFileSystem : public core::FileSystem {
@@ -122,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::abort();
     }
   }
-  QuitReport report;
+  core::QuitReport report;
   {
     tablestore::Workspace db(fs, report);
     text::LineOutput out(fs, report, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/byte_files.h"
+#include "core/error_report.h"
 #include "core/file_system.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxInput = 1 << 20;
 constexpr std::size_t kMaxLine = 202;
-
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
 
 std::string ReadAll(core::FileSystem& fs, const std::string& name) {
   std::unique_ptr<core::File> file;
@@ -50,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::abort();
     }
   }
-  QuitReport report;
+  core::QuitReport report;
   {
     tablestore::Workspace db(*fs, report);
     text::LineOutput out(*fs, report, nullptr);

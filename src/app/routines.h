@@ -1,7 +1,9 @@
 // MAIN, the run from the first screen to the network files, and ISI, the
-// import of data.txt into tables. Both are straight sequences of screen,
-// file and stage steps; each step number is what a "Called from" line
-// shows when the user quits during that step.
+// import of data.txt into tables: the screens and questions around the two
+// stages, whose steps run from their own tables (wos/pipeline.h,
+// network/pipeline.h) with what the screen shows before each step. Each
+// step number is what a "Called from" line shows when the user quits
+// during that step.
 #ifndef AFFILNET_APP_ROUTINES_H_
 #define AFFILNET_APP_ROUTINES_H_
 
@@ -16,7 +18,7 @@ namespace app {
 core::Status Main(Console& console, stage::Context& ctx);
 
 // The import: introduction, the check for data.txt with its retry prompt,
-// then every import step in order.
+// then every import step in order, each under its own step number.
 core::Status Isi(Console& console, stage::Context& ctx);
 
 }  // namespace app

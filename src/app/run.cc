@@ -24,6 +24,10 @@ namespace app {
 int Run() {
   // Output to a closed pipe must not end the run: the files still matter.
   ::signal(SIGPIPE, SIG_IGN);
+  // Nor may a file-size limit: the write past it fails with EFBIG instead,
+  // which ends in the write-error report with every table closed, as a
+  // full disk does.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   Screen screen;
   std::unique_ptr<Terminal> terminal =

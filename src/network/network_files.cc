@@ -16,14 +16,12 @@
 #include <string_view>
 
 #include "network/steps.h"
+#include "network/work_areas.h"
 #include "text/number.h"
 #include "text/text.h"
 
 namespace network {
 namespace {
-
-constexpr int kWordsArea = 2;
-constexpr int kEdgeArea = 3;
 
 struct WordFields {
   tablestore::Field word, varnr;

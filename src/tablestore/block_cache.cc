@@ -25,8 +25,8 @@ Status BlockCache::Get(std::uint64_t number, Block** out) {
   if (it == blocks_.end()) {
     Block block;
     // The evicted block's buffer is reused, and only the part the file does
-    // not supply is cleared: on random reads this clearing used to cost
-    // more than the read itself.
+    // not supply is cleared: on random reads, clearing the whole block
+    // costs more than the read itself.
     RETURN_IF_ERROR(MakeRoom(&block.bytes));
     block.bytes.resize(kBlockSize);
     std::uint64_t start = number * kBlockSize;

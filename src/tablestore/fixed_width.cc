@@ -55,7 +55,7 @@ Status Workspace::ExportText(std::string_view file,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".txt");
+  std::string path = core::WithExtensionIfNone(file, ".txt");
   const auto& fields = a->fields();
   std::vector<std::size_t> columns;
   if (names.empty()) {
@@ -125,7 +125,7 @@ Status Workspace::ImportText(std::string_view file) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".txt");
+  std::string path = core::WithExtensionIfNone(file, ".txt");
   std::unique_ptr<core::File> in;
   std::uint64_t size = 0;
   core::Outcome outcome;

@@ -12,8 +12,6 @@ namespace {
 constexpr std::size_t kRecordSize = 4;
 // Bytes per buffered read or write of a run file.
 constexpr std::size_t kRunBufferBytes = std::size_t{64} << 10;
-// Bytes the sort keeps per entry besides the key: record and SortItem.
-constexpr std::size_t kEntryOverheadBytes = 4 + 16;
 
 class RunWriter {
  public:
@@ -266,8 +264,9 @@ void EntrySorter::Clear() {
   order_ = {};
 }
 
+// Besides its key, an entry costs its record number and its sort item.
 std::size_t EntrySorter::BytesPerEntry() const {
-  return key_length_ + kEntryOverheadBytes;
+  return key_length_ + sizeof(std::uint32_t) + sizeof(SortItem);
 }
 
 std::string EntrySorter::RunName(std::size_t n) const {

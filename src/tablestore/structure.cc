@@ -34,8 +34,8 @@ bool ToDescriptors(const std::vector<FieldSpec>& entries,
     dbf::FieldDescriptor f;
     f.name = text::Upper(text::Trim(text::Ltrim(entry.name)));
     if (f.name.size() > dbf::kMaxNameLength) f.name.resize(dbf::kMaxNameLength);
-    char type = entry.type.empty() ? '\0' : entry.type[0];
-    if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+    const char type =
+        text::UpperByte(entry.type.empty() ? '\0' : entry.type[0]);
     f.type = type;
     switch (type) {
       case dbf::kCharacter:
@@ -114,22 +114,19 @@ Status Workspace::CreateFiles(const std::string& path,
   bool usable = false;
   RETURN_IF_ERROR(CheckAlias(path, &usable));
   if (!usable) return Status();
+  auto create = [&]() -> Status {
+    table->reset();
+    memo->reset();
+    RETURN_IF_ERROR(TableFile::Create(fs_, path, descriptors, table));
+    if (has_memo) {
+      Status s = MemoFile::Create(fs_, core::WithExtension(path, ".dbt"), memo);
+      if (!s.ok()) table->reset();
+      return s;
+    }
+    return Status();
+  };
   core::Outcome outcome;
-  RETURN_IF_ERROR(core::RunReported(
-      report_,
-      [&]() -> Status {
-        table->reset();
-        memo->reset();
-        Status made = TableFile::Create(fs_, path, descriptors, table);
-        if (!made.ok()) return made;
-        if (has_memo) {
-          Status s = MemoFile::Create(fs_, WithExtension(path, ".dbt"), memo);
-          if (!s.ok()) table->reset();
-          return s;
-        }
-        return Status();
-      },
-      &outcome));
+  RETURN_IF_ERROR(core::RunReported(report_, create, &outcome));
   *created = outcome == core::Outcome::kDone;
   return Status();
 }

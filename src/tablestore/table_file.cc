@@ -5,6 +5,7 @@
 
 #include "core/date.h"
 #include "core/error_catalogue.h"
+#include "text/text.h"
 
 namespace tablestore {
 namespace {
@@ -23,35 +24,13 @@ dbf::Header TodayHeader() {
 
 }  // namespace
 
-std::string WithExtension(std::string_view path, std::string_view extension) {
-  std::size_t slash = path.find_last_of('/');
-  std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-  std::size_t dot = path.find_last_of('.');
-  std::string out(path);
-  if (dot != std::string_view::npos && dot >= base) out.resize(dot);
-  out += extension;
-  return out;
-}
-
-std::string WithExtensionIfNone(std::string_view name,
-                                std::string_view extension) {
-  std::size_t slash = name.find_last_of('/');
-  std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-  if (name.find('.', base) != std::string_view::npos) return std::string(name);
-  return std::string(name) + std::string(extension);
-}
-
 std::string AliasOf(std::string_view path) {
   std::size_t slash = path.find_last_of('/');
   std::string_view base =
       slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::size_t dot = base.find('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
-  std::string alias(base);
-  for (char& c : alias) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return alias;
+  return text::Upper(base);
 }
 
 TableFile::TableFile(std::unique_ptr<core::File> file, std::string path)

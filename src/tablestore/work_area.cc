@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/error_catalogue.h"
+#include "tablestore/index_format.h"
 #include "text/number.h"
 #include "text/text.h"
 
 namespace tablestore {
 namespace {
 
-constexpr int kMaxKeyLength = 256;
 constexpr std::uint8_t kNegativeDigitBase = 0x5C;
 
 std::string_view Strip(std::string_view s) {
@@ -53,7 +53,9 @@ bool ParseKeyExpression(std::string_view expression,
   s.numeric = f.type == dbf::kNumeric;
   // The key of the blank record fixes type and length: a character field's
   // width, a numeric field's width and decimals, a memo's empty text.
-  s.length = f.type == dbf::kMemo ? 0 : std::min(f.width, kMaxKeyLength);
+  s.length = f.type == dbf::kMemo
+                 ? 0
+                 : std::min(f.width, static_cast<int>(ntx::kMaxKeyLength));
   s.decimals = s.numeric ? f.decimals : 0;
   *rule = s;
   return true;
@@ -97,8 +99,7 @@ void MakeKey(const KeyRule& rule, const dbf::FieldDescriptor& field,
   key->resize(start + length, ' ');
   if (rule.upper) {
     for (std::size_t i = start; i < key->size(); ++i) {
-      char& c = (*key)[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      (*key)[i] = text::UpperByte((*key)[i]);
     }
   }
 }
@@ -432,9 +433,9 @@ Status Workspace::Area::Close() {
   if (memo_ != nullptr) keep(memo_->Close());
   // A failed close keeps the files, so that the close after "Quit" can
   // still leave them consistent.
-  if (!first.ok()) return first;
+  RETURN_IF_ERROR(first);
   Forget();
-  return first;
+  return Status();
 }
 
 void Workspace::Area::CloseAfterFailure() {

@@ -85,22 +85,19 @@ Status Workspace::CheckAlias(const std::string& path, bool* usable) {
 Status Workspace::OpenFiles(const std::string& path,
                             std::unique_ptr<TableFile>* table,
                             std::unique_ptr<MemoFile>* memo, bool* opened) {
+  auto open = [&]() -> Status {
+    table->reset();
+    memo->reset();
+    RETURN_IF_ERROR(TableFile::Open(fs_, path, table));
+    if ((*table)->has_memo()) {
+      Status s = MemoFile::Open(fs_, core::WithExtension(path, ".dbt"), memo);
+      if (!s.ok()) table->reset();
+      return s;
+    }
+    return Status();
+  };
   core::Outcome outcome;
-  RETURN_IF_ERROR(core::RunReported(
-      report_,
-      [&]() -> Status {
-        table->reset();
-        memo->reset();
-        Status opened_table = TableFile::Open(fs_, path, table);
-        if (!opened_table.ok()) return opened_table;
-        if ((*table)->has_memo()) {
-          Status s = MemoFile::Open(fs_, WithExtension(path, ".dbt"), memo);
-          if (!s.ok()) table->reset();
-          return s;
-        }
-        return Status();
-      },
-      &outcome));
+  RETURN_IF_ERROR(core::RunReported(report_, open, &outcome));
   *opened = outcome == core::Outcome::kDone;
   if (!*opened) {
     table->reset();
@@ -429,7 +426,7 @@ Status Workspace::CreateIndex(std::string_view file,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBCREATEINDEX", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".ntx");
+  std::string path = core::WithExtensionIfNone(file, ".ntx");
   return core::RunReported(report_, [&]() {
     return a->CreateIndex(path, expression, unique_indexing_);
   });
@@ -446,7 +443,7 @@ Status Workspace::OrdListAdd(std::string_view file) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("ORDLISTADD", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".ntx");
+  std::string path = core::WithExtensionIfNone(file, ".ntx");
   return core::RunReported(report_, [&]() { return a->AddIndex(path); });
 }
 
@@ -457,12 +454,12 @@ Status Workspace::SeekKey(const std::function<std::string(const KeyRule&)>& key,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBSEEK", &a));
   if (a == nullptr) return Status();
-  RETURN_IF_ERROR(core::RunReported(report_, [&]() -> Status {
-    Status committed = a->Commit();
-    if (!committed.ok()) return committed;
+  auto seek = [&]() -> Status {
+    RETURN_IF_ERROR(a->Commit());
     if (!a->has_order()) return Status::Fail(core::errors::NotIndexed());
     return a->Seek(key(a->order_rule()), &hit);
-  }));
+  };
+  RETURN_IF_ERROR(core::RunReported(report_, seek));
   if (found != nullptr) *found = hit;
   return Status();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/error_catalogue.h"
+#include "core/file_name.h"
 
 namespace text {
 namespace {
@@ -12,19 +13,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kEndMark = 0x1A;
 // File output collects in memory and goes to disk in blocks of this size.
 constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
-
-// "name" without an extension gets `extension`; a dot after the last path
-// separator counts as an extension, as in "mtrx.net".
-std::string WithDefaultExtension(std::string_view name,
-                                 std::string_view extension) {
-  std::string result(name);
-  std::size_t slash = result.find_last_of('/');
-  std::size_t dot = result.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    result += extension;
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -108,12 +96,12 @@ void LineOutput::SetAlternate(bool on) { alternate_on_ = on; }
 void LineOutput::SetPrinter(bool on) { printer_on_ = on; }
 
 Status LineOutput::SetAlternateFile(std::string_view name, bool end_mark) {
-  return OpenChannel(&alternate_, WithDefaultExtension(name, ".txt"),
+  return OpenChannel(&alternate_, core::WithExtensionIfNone(name, ".txt"),
                      name.empty(), end_mark, &core::errors::AlternateCreate);
 }
 
 Status LineOutput::SetPrinterFile(std::string_view name) {
-  return OpenChannel(&printer_, WithDefaultExtension(name, ".prn"),
+  return OpenChannel(&printer_, core::WithExtensionIfNone(name, ".prn"),
                      name.empty(), false, &core::errors::PrinterCreate);
 }
 

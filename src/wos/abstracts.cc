@@ -17,6 +17,7 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
+constexpr int kCoreArea = 1;  // core, alone
 constexpr std::string_view kLinesFile = "temp.txt";
 constexpr std::string_view kAbstractFile = "abstract.txt";
 constexpr std::size_t kLeadingLineEnd = 2;  // CR LF of the first QOUT
@@ -24,7 +25,7 @@ constexpr std::size_t kBlockSize = 512;
 
 Status PrintAbstractLines(Context& ctx) {
   Workspace& db = ctx.db;
-  db.Select(1);
+  db.Select(kCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   Field nr, ab;
   RETURN_IF_ERROR(db.FieldOf("nr", &nr));

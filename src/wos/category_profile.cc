@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/call_stack.h"
+#include "tablestore/structure_rows.h"
 #include "text/number.h"
 #include "text/text.h"
 #include "wos/category_names.h"
@@ -17,19 +18,17 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
+// The profile: wc10, and the category list wc.
 constexpr int kProfileArea = 1;
-constexpr int kListArea = 2;
+constexpr int kCategoryArea = 2;
+// The batch list: core, and au searched by record key.
+constexpr int kBatchCoreArea = 1;
+constexpr int kBatchAuthorArea = 2;
 constexpr int kCategoryWidth = 60;
 constexpr int kCountWidth = 6;
 
-Status AddStructureRow(Workspace& db, const Field& name, const Field& type,
-                       const Field& length, std::string_view field_name,
-                       int field_length, std::string_view field_type) {
-  RETURN_IF_ERROR(db.Append());
-  RETURN_IF_ERROR(db.Replace(name, field_name));
-  RETURN_IF_ERROR(db.Replace(length, static_cast<double>(field_length)));
-  return db.Replace(type, field_type);
-}
+constexpr tablestore::StructureRow kProfileRows[] = {
+    {"sc", "c", kCategoryWidth}, {"number", "n", kCountWidth}};
 
 // Steps 1 to 6: wc10 with its 224 names, counted through the index on the
 // names, then written out as wc10.vec.
@@ -37,16 +36,7 @@ Status BuildProfile(Context& ctx, core::ScopedRoutine& routine) {
   Workspace& db = ctx.db;
   routine.Step(1);
   db.Select(kProfileArea);
-  ctx.files.Erase("temp.dbf");
-  RETURN_IF_ERROR(db.CreateStructureTable("temp"));
-  Field name, type, length;
-  RETURN_IF_ERROR(db.FieldOf("field_name", &name));
-  RETURN_IF_ERROR(db.FieldOf("field_type", &type));
-  RETURN_IF_ERROR(db.FieldOf("field_len", &length));
-  RETURN_IF_ERROR(
-      AddStructureRow(db, name, type, length, "sc", kCategoryWidth, "c"));
-  RETURN_IF_ERROR(
-      AddStructureRow(db, name, type, length, "number", kCountWidth, "n"));
+  RETURN_IF_ERROR(tablestore::WriteStructureTable(db, "temp", kProfileRows));
 
   routine.Step(2);
   RETURN_IF_ERROR(db.CreateFrom("wc10", "temp"));
@@ -71,7 +61,7 @@ Status BuildProfile(Context& ctx, core::ScopedRoutine& routine) {
   // name equal to the entry comes first, as its blank fill sorts before any
   // longer name.
   routine.Step(4);
-  db.Select(kListArea);
+  db.Select(kCategoryArea);
   RETURN_IF_ERROR(db.Use("wc"));
   Field wc;
   RETURN_IF_ERROR(db.FieldOf("wc", &wc));
@@ -83,7 +73,7 @@ Status BuildProfile(Context& ctx, core::ScopedRoutine& routine) {
     bool found = false;
     RETURN_IF_ERROR(db.Seek(category, &found));
     if (found) RETURN_IF_ERROR(db.Replace(number, db.Num(number).value + 1));
-    db.Select(kListArea);
+    db.Select(kCategoryArea);
     RETURN_IF_ERROR(db.Skip());
   }
 
@@ -110,7 +100,7 @@ Status BuildProfile(Context& ctx, core::ScopedRoutine& routine) {
 Status WriteBatchList(Context& ctx, core::ScopedRoutine& routine) {
   Workspace& db = ctx.db;
   routine.Step(8);
-  db.Select(2);
+  db.Select(kBatchAuthorArea);
   RETURN_IF_ERROR(db.Use("au"));
   Field au_nr, au;
   RETURN_IF_ERROR(db.FieldOf("nr", &au_nr));
@@ -122,7 +112,7 @@ Status WriteBatchList(Context& ctx, core::ScopedRoutine& routine) {
   ctx.out.SetAlternate(true);
 
   routine.Step(10);
-  db.Select(1);
+  db.Select(kBatchCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   Field nr, so, j9, py, vl, bp;
   RETURN_IF_ERROR(db.FieldOf("nr", &nr));
@@ -136,7 +126,7 @@ Status WriteBatchList(Context& ctx, core::ScopedRoutine& routine) {
   std::string line;
   while (!db.Eof()) {
     key.assign(db.Text(nr));
-    db.Select(2);
+    db.Select(kBatchAuthorArea);
     RETURN_IF_ERROR(db.Seek(key));
     // Rows of equal key stand in record order in the index, so the row
     // found is the record's first author.
@@ -145,7 +135,7 @@ Status WriteBatchList(Context& ctx, core::ScopedRoutine& routine) {
     } else {
       author.clear();
     }
-    db.Select(1);
+    db.Select(kBatchCoreArea);
     std::string_view source = text::Trim(db.Text(so));
     if (text::Contains("&", source)) source = text::Trim(db.Text(j9));
 

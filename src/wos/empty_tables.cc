@@ -6,20 +6,16 @@
 #include <string_view>
 
 #include "core/call_stack.h"
+#include "tablestore/structure_rows.h"
 #include "wos/steps.h"
 
 namespace wos {
 namespace {
 
-// One row of `temp` as this routine writes it: name and type letter in
-// lower case and the width. Decimals are never written (no field here has
-// any), and a memo row leaves its width unwritten too: the table store
-// gives every memo field its fixed width.
-struct Row {
-  std::string_view name;
-  std::string_view type;
-  int width;  // 0: not written
-};
+// The rows of `temp` for each table: name and type letter in lower case
+// and the width. No field here has decimals, and a memo row leaves its
+// width unwritten: the table store gives every memo field its fixed width.
+using Row = tablestore::StructureRow;
 
 constexpr Row kDataRows[] = {{"data", "c", 210}, {"fieldn", "c", 3}};
 
@@ -52,29 +48,11 @@ static_assert(std::size(kCoreRows) == 36);
 constexpr Row kLinkRows[] = {
     {"nr", "c", 8}, {"afnr", "n", 6}, {"csnr", "n", 6}};
 
-// Appends `rows` to the structure-description table open in the current
-// work area.
-Status AppendRows(tablestore::Workspace& db, std::span<const Row> rows) {
-  tablestore::Field name;
-  tablestore::Field type;
-  tablestore::Field len;
-  RETURN_IF_ERROR(db.FieldOf("field_name", &name));
-  RETURN_IF_ERROR(db.FieldOf("field_type", &type));
-  RETURN_IF_ERROR(db.FieldOf("field_len", &len));
-  for (const Row& row : rows) {
-    RETURN_IF_ERROR(db.Append());
-    RETURN_IF_ERROR(db.Replace(name, row.name));
-    RETURN_IF_ERROR(db.Replace(type, row.type));
-    if (row.width != 0) RETURN_IF_ERROR(db.Replace(len, row.width));
-  }
-  return Status();
-}
-
 // Opens `temp` again, empties it and appends `rows`.
 Status RefillTemp(tablestore::Workspace& db, std::span<const Row> rows) {
   RETURN_IF_ERROR(db.Use("temp"));
   RETURN_IF_ERROR(db.Zap());
-  return AppendRows(db, rows);
+  return tablestore::AppendStructureRows(db, rows);
 }
 
 // FERASE of `<table>.dbf`, then the table from the rows of `temp`.
@@ -95,7 +73,7 @@ Status CreateEmptyTables(Context& ctx) {
   ctx.files.Erase("temp.dbf");
   RETURN_IF_ERROR(db.CreateStructureTable("temp"));
   routine.Step(2);
-  RETURN_IF_ERROR(AppendRows(db, kDataRows));
+  RETURN_IF_ERROR(tablestore::AppendStructureRows(db, kDataRows));
   routine.Step(3);
   RETURN_IF_ERROR(EraseAndCreate(ctx, "data"));
 

@@ -16,8 +16,12 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
-constexpr int kListArea = 1;  // the table being filled
-constexpr int kCoreArea = 2;
+// Splitting the lists: the table being filled (de, id or wc) and core.
+constexpr int kItemArea = 1;
+constexpr int kListCoreArea = 2;
+// Writing the reference strings: core, and au searched by record key.
+constexpr int kReferenceCoreArea = 1;
+constexpr int kReferenceAuthorArea = 2;
 constexpr std::int64_t kKeywordWidth = 80;
 constexpr std::int64_t kCategoryWidth = 60;
 constexpr int kReferenceWidth = 80;
@@ -28,8 +32,9 @@ std::string_view Stored(std::string_view text) {
   return text.empty() ? std::string_view("") : text;
 }
 
-// Splits the list field `list_name` of every `core` row (area 2, current)
-// into rows of the table open in area 1: record key, item text and position.
+// Splits the list field `list_name` of every `core` row (its area current)
+// into rows of the table open in the item area: record key, item text and
+// position.
 // Items are separated by ";" and the byte after it (normally a blank); an item
 // is cut to `width`.
 //
@@ -43,23 +48,23 @@ Status SplitLists(Workspace& db, std::string_view list_name,
   Field nr, list;
   RETURN_IF_ERROR(db.FieldOf("nr", &nr));
   RETURN_IF_ERROR(db.FieldOf(list_name, &list));
-  db.Select(kListArea);
+  db.Select(kItemArea);
   Field item_nr, item_text, item_position;
   RETURN_IF_ERROR(db.FieldOf("nr", &item_nr));
   RETURN_IF_ERROR(db.FieldOf(text_name, &item_text));
   RETURN_IF_ERROR(db.FieldOf(position_name, &item_position));
-  db.Select(kCoreArea);
+  db.Select(kListCoreArea);
 
   std::string key;
   std::string value;
   auto append = [&](std::string_view item, int position) -> Status {
-    db.Select(kListArea);
+    db.Select(kItemArea);
     RETURN_IF_ERROR(db.Append());
     RETURN_IF_ERROR(db.Replace(item_nr, key));
     RETURN_IF_ERROR(
         db.Replace(item_text, Stored(text::Substr(item, 1, width))));
     RETURN_IF_ERROR(db.Replace(item_position, static_cast<double>(position)));
-    db.Select(kCoreArea);
+    db.Select(kListCoreArea);
     return Status();
   };
 
@@ -91,26 +96,26 @@ Status SplitLists(Workspace& db, std::string_view list_name,
   return Status();
 }
 
-// Makes `table` an empty twin of `au` in area 1 and splits `core.<list>`
-// into it.
+// Makes `table` an empty twin of `au` in the item area and splits
+// `core.<list>` into it.
 Status BuildKeywordTable(Context& ctx, const std::string& table,
                          std::string_view list) {
   Workspace& db = ctx.db;
-  db.Select(kListArea);
+  db.Select(kItemArea);
   RETURN_IF_ERROR(db.Use("au"));
   ctx.files.Erase(table + ".dbf");
   RETURN_IF_ERROR(db.CopyStructure(table));
   RETURN_IF_ERROR(db.Use(table));
-  db.Select(kCoreArea);
+  db.Select(kListCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   return SplitLists(db, list, "au", "aunr", kKeywordWidth);
 }
 
-// Creates `wc` in area 1 from the structure of `au`, its text field renamed
-// and narrowed and its position field renamed, through `temp`.
+// Creates `wc` in the item area from the structure of `au`, its text field
+// renamed and narrowed and its position field renamed, through `temp`.
 Status CreateCategoryTable(Context& ctx) {
   Workspace& db = ctx.db;
-  db.Select(kListArea);
+  db.Select(kItemArea);
   RETURN_IF_ERROR(db.Use("au"));
   ctx.files.Erase("sc.dbf");  // research areas get no table of their own
   ctx.files.Erase("temp.dbf");
@@ -130,7 +135,7 @@ Status CreateCategoryTable(Context& ctx) {
 // Writes every record's own reference string into `core.cr`: first author
 // without commas, year, source abbreviation, volume and first page.
 Status WriteReferenceStrings(Workspace& db) {
-  db.Select(1);
+  db.Select(kReferenceCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   Field nr, py, j9, vl, bp, cr;
   RETURN_IF_ERROR(db.FieldOf("nr", &nr));
@@ -139,7 +144,7 @@ Status WriteReferenceStrings(Workspace& db) {
   RETURN_IF_ERROR(db.FieldOf("vl", &vl));
   RETURN_IF_ERROR(db.FieldOf("bp", &bp));
   RETURN_IF_ERROR(db.FieldOf("cr", &cr));
-  db.Select(2);
+  db.Select(kReferenceAuthorArea);
   RETURN_IF_ERROR(db.Use("au"));
   Field au_nr, au, aunr;
   RETURN_IF_ERROR(db.FieldOf("nr", &au_nr));
@@ -150,11 +155,11 @@ Status WriteReferenceStrings(Workspace& db) {
   std::string key;
   std::string author;
   std::string reference;
-  db.Select(1);
+  db.Select(kReferenceCoreArea);
   RETURN_IF_ERROR(db.GoTop());
   while (!db.Eof()) {
     key.assign(db.Text(nr));
-    db.Select(2);
+    db.Select(kReferenceAuthorArea);
     RETURN_IF_ERROR(db.Seek(key));
     author.clear();
     // Every author row of the record is passed; the one at position 1 wins.
@@ -162,7 +167,7 @@ Status WriteReferenceStrings(Workspace& db) {
       if (db.Num(aunr).value == 1) author = text::Strtran(db.Text(au), ",", "");
       RETURN_IF_ERROR(db.Skip());
     }
-    db.Select(1);
+    db.Select(kReferenceCoreArea);
     reference.assign(text::Trim(author));
     reference.append(", ");
     reference.append(text::Trim(db.Text(py)));
@@ -186,7 +191,7 @@ Status BuildKeywordTables(Context& ctx) {
   RETURN_IF_ERROR(BuildKeywordTable(ctx, "de", "de"));
   RETURN_IF_ERROR(BuildKeywordTable(ctx, "id", "id"));
   RETURN_IF_ERROR(CreateCategoryTable(ctx));
-  db.Select(kCoreArea);
+  db.Select(kListCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   RETURN_IF_ERROR(SplitLists(db, "wc", "wc", "wcnr", kCategoryWidth));
   RETURN_IF_ERROR(db.CloseAll());

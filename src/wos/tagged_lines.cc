@@ -8,6 +8,7 @@
 #include <string>
 
 #include "text/text.h"
+#include "wos/record_walker.h"  // kDataArea
 #include "wos/steps.h"
 
 namespace wos {
@@ -15,7 +16,7 @@ namespace wos {
 Status LoadTaggedLines(Context& ctx) {
   tablestore::Workspace& db = ctx.db;
 
-  db.Select(1);
+  db.Select(kDataArea);
   RETURN_IF_ERROR(db.Use("data"));
   RETURN_IF_ERROR(db.Zap());
   RETURN_IF_ERROR(db.ImportText("data2.txt"));
