@@ -14,8 +14,8 @@
 namespace wos {
 namespace {
 
-// Also: data and core (record_walker.h); cs (kAddressArea), csau, af
-// and au (author_linker.h).
+// rp; the other tables are in the areas of record_walker.h (data, core)
+// and author_linker.h (cs, csau, af, au).
 constexpr int kReprintArea = 6;
 
 struct AddressFields {
@@ -112,7 +112,7 @@ Status AddressReader::AddressBlock() {
 
 // Handles the current line as address number `n`: rejoins its split pieces,
 // links the authors of its bracket list and appends its `cs` row. Leaves
-// work area 1 selected, on the last line it used.
+// the walk on the last line it used.
 Status AddressReader::AddressLine(int n) {
   std::string t(text::Trim(Data()));
   if (text::Contains("[", t)) {

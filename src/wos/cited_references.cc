@@ -23,7 +23,8 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
-// Also: data and core (record_walker.h).
+// cr while the records are walked; data and core are in the areas of
+// record_walker.h.
 constexpr int kCrArea = 6;
 // The second pass has `cr` alone.
 constexpr int kCrAloneArea = 1;
@@ -33,12 +34,6 @@ constexpr std::string_view kBlankRun = "   ";
 constexpr std::int64_t kTextLimit = 90;  // of `cr` (a field of 254)
 constexpr std::int64_t kSourceLimit = 40;
 constexpr std::int64_t kDoiLimit = 90;
-
-// An empty text as "" rather than as a view without data: field values are
-// copied with memcpy, which must not be handed a null pointer.
-std::string_view Stored(std::string_view text) {
-  return text.empty() ? std::string_view("") : text;
-}
 
 // The cited source of reference text `t`: its third element, or its second
 // when the reference starts with a year ("19.." or "20.."). A four-digit
@@ -138,10 +133,9 @@ class ReferenceLines {
     db_.Select(kCrArea);
     RETURN_IF_ERROR(db_.Append());
     const std::string_view source = CitedSource(text_);
+    RETURN_IF_ERROR(db_.Replace(cr_, text::Substr(text_, 1, kTextLimit)));
     RETURN_IF_ERROR(
-        db_.Replace(cr_, Stored(text::Substr(text_, 1, kTextLimit))));
-    RETURN_IF_ERROR(
-        db_.Replace(journalcr_, Stored(text::Substr(source, 1, kSourceLimit))));
+        db_.Replace(journalcr_, text::Substr(source, 1, kSourceLimit)));
     RETURN_IF_ERROR(db_.Replace(nr_, lines_.key()));
     return db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit));
   }
@@ -189,8 +183,7 @@ Status DeriveAuthorAndYear(Workspace& db) {
     if (text::Contains(",", scratch)) {
       const std::int64_t comma = text::At(",", scratch);
       const text::Number year = text::Val(text::Substr(scratch, comma + 2, 4));
-      RETURN_IF_ERROR(
-          db.Replace(rau, Stored(text::Substr(scratch, 1, comma - 1))));
+      RETURN_IF_ERROR(db.Replace(rau, text::Substr(scratch, 1, comma - 1)));
       if (year.value > 0) RETURN_IF_ERROR(db.Replace(rpy, year.value));
     }
     RETURN_IF_ERROR(db.Skip());

@@ -26,12 +26,6 @@ constexpr std::int64_t kKeywordWidth = 80;
 constexpr std::int64_t kCategoryWidth = 60;
 constexpr int kReferenceWidth = 80;
 
-// An empty text as "" rather than as a view without data: field values are
-// copied with memcpy, which must not be handed a null pointer.
-std::string_view Stored(std::string_view text) {
-  return text.empty() ? std::string_view("") : text;
-}
-
 // Splits the list field `list_name` of every `core` row (its area current)
 // into rows of the table open in the item area: record key, item text and
 // position.
@@ -61,8 +55,7 @@ Status SplitLists(Workspace& db, std::string_view list_name,
     db.Select(kItemArea);
     RETURN_IF_ERROR(db.Append());
     RETURN_IF_ERROR(db.Replace(item_nr, key));
-    RETURN_IF_ERROR(
-        db.Replace(item_text, Stored(text::Substr(item, 1, width))));
+    RETURN_IF_ERROR(db.Replace(item_text, text::Substr(item, 1, width)));
     RETURN_IF_ERROR(db.Replace(item_position, static_cast<double>(position)));
     db.Select(kListCoreArea);
     return Status();
