@@ -142,21 +142,21 @@ Status CheckIndex(core::FileSystem& fs, const std::string& path,
   *result = IndexCheckResult();
   std::unique_ptr<core::File> file;
   if (int error = fs.Open(path, core::OpenMode::kReadShared, &file)) {
-    return core::Status::Fail(core::errors::IndexOpen(path, error));
+    return Status::Fail(core::errors::IndexOpen(path, error));
   }
   std::uint64_t size = 0;
   if (int error = file->Size(&size))
-    return core::Status::Fail(core::errors::CorruptIndex(path, error));
+    return Status::Fail(core::errors::CorruptIndex(path, error));
   if (size < 2 * kPageSize || size % kPageSize != 0 ||
       size > std::uint64_t{UINT32_MAX} + 1) {
     result->problems.push_back("file length " + std::to_string(size) +
                                " is not a whole number of pages");
-    return core::Status::Fail(core::errors::CorruptIndex(path));
+    return Status::Fail(core::errors::CorruptIndex(path));
   }
   std::uint8_t buffer[kPageSize];
   std::size_t read = 0;
   if (int error = file->ReadAt(0, buffer, &read)) {
-    return core::Status::Fail(core::errors::CorruptIndex(path, error));
+    return Status::Fail(core::errors::CorruptIndex(path, error));
   }
   ntx::Header header;
   Status status = ntx::DecodeHeader(std::span(buffer), path, &header);
@@ -167,7 +167,7 @@ Status CheckIndex(core::FileSystem& fs, const std::string& path,
   Checker checker(*file, path, size / kPageSize, header, options, result);
   checker.Run();
   if (!result->problems.empty())
-    return core::Status::Fail(core::errors::CorruptIndex(path));
+    return Status::Fail(core::errors::CorruptIndex(path));
   return Status();
 }
 
