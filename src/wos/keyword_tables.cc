@@ -28,9 +28,8 @@ constexpr int kReferenceWidth = 80;
 
 // Splits the list field `list_name` of every `core` row (its area current)
 // into rows of the table open in the item area: record key, item text and
-// position.
-// Items are separated by ";" and the byte after it (normally a blank); an item
-// is cut to `width`.
+// position. Items are separated by ";" and the byte after it (normally a
+// blank); an item is cut to `width`.
 //
 // An empty item in the middle of a list is stored (it keeps its position);
 // an empty or blank-led last item is not. A ";" followed directly by the
