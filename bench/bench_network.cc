@@ -19,17 +19,12 @@
 #include "core/byte_files.h"
 #include "core/error_report.h"
 #include "core/file_system.h"
-#include "import/context.h"
-#include "network/steps.h"
+#include "network/pipeline.h"
+#include "stage/context.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
 
 namespace {
-
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
 
 constexpr int kInstitutions = 5000;
 constexpr int kLargeRecord = 650;
@@ -96,19 +91,17 @@ void BM_NetworkStage(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<core::FileSystem> fs = core::NewMemoryFileSystem();
-    QuitReport report;
+    core::QuitReport report;
     tablestore::Workspace db(*fs, report);
     text::LineOutput out(*fs, report, nullptr);
     core::ByteFiles files(*fs, report);
-    import::Context ctx{*fs, report, db, out, files};
+    stage::Context ctx{*fs, report, db, out, files};
     if (!WriteAddressTable(db, records)) {
       state.SkipWithError("address table");
       return;
     }
     state.ResumeTiming();
-    if (!network::BuildVocabulary(ctx).ok() ||
-        !network::AccumulateEdges(ctx).ok() || !db.CloseAll().ok() ||
-        !network::WriteNetworkFiles(ctx).ok() || !db.CloseAll().ok()) {
+    if (!network::RunNetwork(ctx).ok() || !db.CloseAll().ok()) {
       state.SkipWithError("network stage");
       return;
     }

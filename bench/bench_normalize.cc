@@ -21,16 +21,11 @@
 #include "core/byte_files.h"
 #include "core/error_report.h"
 #include "core/file_system.h"
-#include "import/steps.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
+#include "wos/steps.h"
 
 namespace {
-
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
 
 struct Input {
   std::string dir;
@@ -103,15 +98,15 @@ BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_NormalizeInput(benchmark::State& state) {
   const Input& input = TheInput();
   std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(input.dir);
-  QuitReport report;
+  core::QuitReport report;
   tablestore::Workspace db(*fs, report);
   text::LineOutput out(*fs, report, nullptr);
   core::ByteFiles files(*fs, report);
-  import::Context ctx{*fs, report, db, out, files};
+  stage::Context ctx{*fs, report, db, out, files};
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!import::NormalizeInput(ctx).ok()) {
+    if (!wos::NormalizeInput(ctx).ok()) {
       state.SkipWithError("normalisation failed");
       break;
     }

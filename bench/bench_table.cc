@@ -25,11 +25,6 @@ namespace {
 constexpr std::int64_t kRecords = 1000000;
 constexpr std::size_t kRecordLength = 213;  // flag + data C 209 + fieldn C 3
 
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
-
 const std::string& Dir() {
   static const std::string dir = [] {
     std::string d = (std::filesystem::temp_directory_path() /
@@ -97,7 +92,7 @@ BENCHMARK(BM_SequentialWriteFloor)
 
 void BM_AppendCommit(benchmark::State& state) {
   std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
-  QuitReport report;
+  core::QuitReport report;
   std::string data(209, 'd');
   double total = 0;
   for (auto _ : state) {
@@ -130,7 +125,7 @@ BENCHMARK(BM_AppendCommit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReplacePass(benchmark::State& state) {
   std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
-  QuitReport report;
+  core::QuitReport report;
   double total = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();

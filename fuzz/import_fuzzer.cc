@@ -13,12 +13,13 @@
 #include "core/byte_files.h"
 #include "core/error_report.h"
 #include "core/file_system.h"
-#include "import/steps.h"
-#include "network/steps.h"
+#include "network/pipeline.h"
+#include "stage/context.h"
 #include "tablestore/check.h"
 #include "tablestore/index_check.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
+#include "wos/pipeline.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::size_t kMaxLineEnds = 600;
 
 using core::Status;
-
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
 
 // The memory file system, remembering every name created, so that the
 // files left behind can be checked afterwards.
@@ -62,39 +58,12 @@ class RecordingFileSystem : public core::FileSystem {
   std::set<std::string> created_;
 };
 
-// The import in the order and with the clear alls of a real run.
-Status ClearAll(import::Context& ctx) {
-  RETURN_IF_ERROR(ctx.db.CloseAll());
-  return ctx.out.ClearAll();
-}
-
-Status RunAll(import::Context& ctx) {
-  struct Step {
-    Status (*run)(import::Context&);
-    bool clear_all_after;
-  };
-  constexpr Step kSteps[] = {
-      {&import::NormalizeInput, false},
-      {&import::Generate, false},
-      {&import::LoadTaggedLines, true},
-      {&import::AssembleCoreRecords, true},
-      {&import::BuildAuthorTables, true},
-      {&import::BuildAddressTables, true},
-      {&import::BuildCitedReferences, false},
-      {&import::BuildKeywordTables, false},
-      {&import::ExportAbstracts, true},
-      {&import::BuildCategoryProfile, false},
-  };
-  RETURN_IF_ERROR(ClearAll(ctx));
-  for (const Step& step : kSteps) {
-    RETURN_IF_ERROR(step.run(ctx));
-    if (step.clear_all_after) RETURN_IF_ERROR(ClearAll(ctx));
-  }
-  RETURN_IF_ERROR(network::BuildVocabulary(ctx));
-  RETURN_IF_ERROR(network::AccumulateEdges(ctx));
-  RETURN_IF_ERROR(ctx.db.CloseAll());
-  RETURN_IF_ERROR(network::WriteNetworkFiles(ctx));
-  RETURN_IF_ERROR(ClearAll(ctx));
+// The import and the network stage with the clear alls of a real run.
+Status RunAll(stage::Context& ctx) {
+  RETURN_IF_ERROR(stage::ClearAll(ctx));
+  RETURN_IF_ERROR(wos::RunImport(ctx));
+  RETURN_IF_ERROR(network::RunNetwork(ctx));
+  RETURN_IF_ERROR(stage::ClearAll(ctx));
   return ctx.out.CloseAll();
 }
 
@@ -149,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::abort();
     }
   }
-  QuitReport report;
+  core::QuitReport report;
   {
     tablestore::Workspace db(fs, report);
     text::LineOutput out(fs, report, nullptr);
     core::ByteFiles files(fs, report);
-    import::Context ctx{fs, report, db, out, files};
+    stage::Context ctx{fs, report, db, out, files};
     Status status = RunAll(ctx);
     if (!status.ok()) {
       // A quit closes everything as the end of a real run does.

@@ -6,20 +6,16 @@
 #include <string>
 
 #include "core/byte_files.h"
+#include "core/error_report.h"
 #include "core/file_system.h"
-#include "import/steps.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
+#include "wos/steps.h"
 
 namespace {
 
 constexpr std::size_t kMaxInput = 1 << 20;
 constexpr std::size_t kMaxLine = 202;
-
-class QuitReport : public core::ErrorReport {
- public:
-  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
-};
 
 std::string ReadAll(core::FileSystem& fs, const std::string& name) {
   std::unique_ptr<core::File> file;
@@ -50,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::abort();
     }
   }
-  QuitReport report;
+  core::QuitReport report;
   {
     tablestore::Workspace db(*fs, report);
     text::LineOutput out(*fs, report, nullptr);
     core::ByteFiles files(*fs, report);
-    import::Context ctx{*fs, report, db, out, files};
-    if (!import::NormalizeInput(ctx).ok()) std::abort();
+    stage::Context ctx{*fs, report, db, out, files};
+    if (!wos::NormalizeInput(ctx).ok()) std::abort();
   }
   std::string out = ReadAll(*fs, "data2.txt");
   std::size_t line_start = 0;

@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include "core/call_stack.h"
-#include "import/steps.h"
+#include "core/error_catalogue.h"
+#include "network/pipeline.h"
 #include "network/steps.h"
-#include "tablestore/table_errors.h"
+#include "stage/steps.h"
 #include "text/text.h"
+#include "wos/pipeline.h"
+#include "wos/steps.h"
 
 namespace app {
 namespace {
@@ -86,31 +89,27 @@ enum class ScreenAction {
   kClear,                 // clear; the screen stays empty from here on
 };
 
-struct ImportStep {
-  int line;  // the step number within ISI
+// The screen before each import step, keyed by the step; a step not listed
+// shows nothing new.
+constexpr struct {
+  Status (*step)(stage::Context&);
   ScreenAction screen;
-  Status (*run)(import::Context&);  // null: a screen step only
-  bool clear_all_after;  // false where the step ends with clear all itself
+} kImportScreens[] = {
+    {&wos::NormalizeInput, ScreenAction::kClearProcessingRow12},
+    {&wos::LoadTaggedLines, ScreenAction::kProcessingRow13},
+    {&wos::FillMultiLineFields, ScreenAction::kClearProcessingRow14},
+    {&wos::BuildAddressTables, ScreenAction::kClear},
+    {&wos::BuildCitedReferences, ScreenAction::kClear},
 };
 
-// The import, in order. Steps that empty and fill tables keep nothing in
-// memory, so a clear all between them is all the hand-over there is.
-constexpr ImportStep kImportSteps[] = {
-    {4, ScreenAction::kClearProcessingRow12, nullptr, false},
-    {5, ScreenAction::kNone, &import::NormalizeInput, false},
-    {6, ScreenAction::kNone, &import::Generate, false},
-    {7, ScreenAction::kProcessingRow13, nullptr, false},
-    {8, ScreenAction::kNone, &import::LoadTaggedLines, true},
-    {9, ScreenAction::kNone, &import::AssembleCoreRecords, true},
-    {10, ScreenAction::kClearProcessingRow14, &import::BuildAuthorTables, true},
-    {11, ScreenAction::kClear, &import::BuildAddressTables, true},
-    {12, ScreenAction::kClear, &import::BuildCitedReferences, false},
-    {13, ScreenAction::kNone, &import::BuildKeywordTables, false},
-    {14, ScreenAction::kNone, &import::ExportAbstracts, true},
-    {15, ScreenAction::kNone, &import::BuildCategoryProfile, false},
-};
+ScreenAction ScreenBefore(const stage::Step& step) {
+  for (const auto& entry : kImportScreens) {
+    if (entry.step == step.run) return entry.screen;
+  }
+  return ScreenAction::kNone;
+}
 
-void Show(Console& console, import::Context& ctx, ScreenAction action) {
+void Show(Console& console, stage::Context& ctx, ScreenAction action) {
   switch (action) {
     case ScreenAction::kNone:
       break;
@@ -132,7 +131,7 @@ void Show(Console& console, import::Context& ctx, ScreenAction action) {
   }
 }
 
-Status WriteLines(import::Context& ctx,
+Status WriteLines(stage::Context& ctx,
                   std::span<const std::string_view> lines) {
   for (std::string_view line : lines) RETURN_IF_ERROR(ctx.out.QOut(line));
   return Status();
@@ -150,10 +149,10 @@ bool IsNo(char answer) {
 // A directory that cannot be locked at all (flock refused or missing, as on
 // some network file systems) leaves the run unlocked and says nothing: the
 // lock guards against a second run, it is never a reason to stop this one.
-Status LockDirectory(import::Context& ctx) {
+Status LockDirectory(stage::Context& ctx) {
   return core::RunReported(ctx.report, [&ctx]() {
     if (ctx.fs.LockDirectory() == core::InUseCode()) {
-      return Status::Fail(tablestore::errors::DirectoryInUse());
+      return Status::Fail(core::errors::DirectoryInUse());
     }
     return Status();
   });
@@ -161,15 +160,10 @@ Status LockDirectory(import::Context& ctx) {
 
 }  // namespace
 
-Status ClearAll(import::Context& ctx) {
-  RETURN_IF_ERROR(ctx.db.CloseAll());
-  return ctx.out.ClearAll();
-}
-
-Status Isi(Console& console, import::Context& ctx) {
+Status Isi(Console& console, stage::Context& ctx) {
   core::ScopedRoutine routine("ISI");
   routine.Step(1);
-  RETURN_IF_ERROR(ClearAll(ctx));
+  RETURN_IF_ERROR(stage::ClearAll(ctx));
   console.Clear();
 
   routine.Step(2);
@@ -185,27 +179,23 @@ Status Isi(Console& console, import::Context& ctx) {
       console.WriteAt(kRetryRow, kMessageCol, kRetryQuestion);
       console.SetPos(console.Row(), console.Col() + 1);
       retry = ReadAnswerField(console, retry);
-      if (IsNo(retry)) return ClearAll(ctx);
+      if (IsNo(retry)) return stage::ClearAll(ctx);
       // Without keys the question would be asked for ever: leave the
       // import as a "no" does.
       if (console.input_ended() && !ctx.files.Exists(std::string(kInput))) {
-        return ClearAll(ctx);
+        return stage::ClearAll(ctx);
       }
     } while (!ctx.files.Exists(std::string(kInput)));
   }
 
-  for (const ImportStep& step : kImportSteps) {
+  return wos::RunImport(ctx, [&](const stage::Step& step) {
     routine.Step(step.line);
-    Show(console, ctx, step.screen);
-    if (step.run == nullptr) continue;
+    Show(console, ctx, ScreenBefore(step));
     console.Flush();
-    RETURN_IF_ERROR(step.run(ctx));
-    if (step.clear_all_after) RETURN_IF_ERROR(ClearAll(ctx));
-  }
-  return Status();
+  });
 }
 
-Status Main(Console& console, import::Context& ctx) {
+Status Main(Console& console, stage::Context& ctx) {
   core::ScopedRoutine routine("MAIN");
   routine.Step(1);
   console.Clear();
@@ -239,18 +229,17 @@ Status Main(Console& console, import::Context& ctx) {
   console.Clear();
   RETURN_IF_ERROR(WriteLines(ctx, kNetworkIntro));
   console.Flush();
-  RETURN_IF_ERROR(network::BuildVocabulary(ctx));
-  RETURN_IF_ERROR(network::AccumulateEdges(ctx));
-  console.Clear();
-  console.WriteAt(kNetworkProcessingRow, kNetworkProcessingCol,
-                  kNetworkProcessing);
-  console.Flush();
-  RETURN_IF_ERROR(ctx.db.CloseAll());
-  RETURN_IF_ERROR(network::WriteNetworkFiles(ctx));
+  RETURN_IF_ERROR(network::RunNetwork(ctx, [&](const stage::Step& step) {
+    if (step.run != &network::WriteNetworkFiles) return;
+    console.Clear();
+    console.WriteAt(kNetworkProcessingRow, kNetworkProcessingCol,
+                    kNetworkProcessing);
+    console.Flush();
+  }));
 
   routine.Step(9);
   ctx.out.SetConsole(true);
-  return ClearAll(ctx);
+  return stage::ClearAll(ctx);
 }
 
 }  // namespace app

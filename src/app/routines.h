@@ -1,13 +1,15 @@
 // MAIN, the run from the first screen to the network files, and ISI, the
-// import of data.txt into tables. Both are straight sequences of screen,
-// file and stage steps; each step number is what a "Called from" line
-// shows when the user quits during that step.
+// import of data.txt into tables: the screens and questions around the two
+// stages, whose steps run from their own tables (wos/pipeline.h,
+// network/pipeline.h) with what the screen shows before each step. Each
+// step number is what a "Called from" line shows when the user quits
+// during that step.
 #ifndef AFFILNET_APP_ROUTINES_H_
 #define AFFILNET_APP_ROUTINES_H_
 
 #include "app/console.h"
 #include "core/status.h"
-#include "import/context.h"
+#include "stage/context.h"
 
 namespace app {
 
@@ -15,14 +17,11 @@ namespace app {
 // program is reported, Retry tries again), then works with it as its own.
 // Returns OK after a normal run (exit status 0) and a quit Status when the
 // user quit from an error report.
-core::Status Main(Console& console, import::Context& ctx);
+core::Status Main(Console& console, stage::Context& ctx);
 
 // The import: introduction, the check for data.txt with its retry prompt,
-// then every import step in order.
-core::Status Isi(Console& console, import::Context& ctx);
-
-// Clear all: every work area closed, the alternate file off and closed.
-core::Status ClearAll(import::Context& ctx);
+// then every import step in order, each under its own step number.
+core::Status Isi(Console& console, stage::Context& ctx);
 
 }  // namespace app
 

@@ -15,7 +15,7 @@
 #include "app/terminal.h"
 #include "core/byte_files.h"
 #include "core/file_system.h"
-#include "import/context.h"
+#include "stage/context.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
 
@@ -24,6 +24,10 @@ namespace app {
 int Run() {
   // Output to a closed pipe must not end the run: the files still matter.
   ::signal(SIGPIPE, SIG_IGN);
+  // Nor may a file-size limit: the write past it fails with EFBIG instead,
+  // which ends in the write-error report with every table closed, as a
+  // full disk does.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   Screen screen;
   std::unique_ptr<Terminal> terminal =
@@ -42,7 +46,7 @@ int Run() {
     tablestore::Workspace db(*fs, box);
     text::LineOutput out(*fs, box, &console);
     core::ByteFiles files(*fs, box);
-    import::Context ctx{*fs, box, db, out, files};
+    stage::Context ctx{*fs, box, db, out, files};
     status = Main(console, ctx);
     // Any alternate or printer file still open is closed now, so that a
     // write that fails at the very end is still reported.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/error_catalogue.h"
+
 namespace core {
 namespace {
 
@@ -11,16 +13,6 @@ namespace {
 // write buffer, so that reading a file 100 bytes at a time costs one system
 // call per 64 KiB.
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
-
-Error WriteError(const std::string& name, int os_code) {
-  Error error;
-  error.subsystem = "BASE";
-  error.subcode = 1011;
-  error.description = "Write error";
-  error.file_name = name;
-  error.os_code = os_code;
-  return error;
-}
 
 }  // namespace
 
@@ -136,14 +128,15 @@ Status ByteFiles::Write(int handle, std::string_view data) {
   if (data.empty()) {
     int error = h->Flush();
     if (error == 0) error = h->file->Truncate(h->position);
-    if (error != 0) return Report(report_, WriteError(h->name, error));
+    if (error != 0)
+      return Report(report_, errors::ByteFileWrite(h->name, error));
     return Status();
   }
   if (h->deferred_error != 0 ||
       (!h->pending.empty() &&
        h->write_start + h->pending.size() != h->position)) {
     if (int error = h->Flush()) {
-      return Report(report_, WriteError(h->name, error));
+      return Report(report_, errors::ByteFileWrite(h->name, error));
     }
   }
   if (h->pending.empty()) h->write_start = h->position;
@@ -151,7 +144,7 @@ Status ByteFiles::Write(int handle, std::string_view data) {
   h->position += data.size();
   if (h->pending.size() >= kBufferSize) {
     if (int error = h->Flush()) {
-      return Report(report_, WriteError(h->name, error));
+      return Report(report_, errors::ByteFileWrite(h->name, error));
     }
   }
   return Status();
@@ -162,7 +155,7 @@ Status ByteFiles::Close(int handle) {
   if (h == nullptr) return Status();
   std::unique_ptr<Handle> closing = std::move(handles_[handle - 1]);
   if (int error = closing->Flush()) {
-    return Report(report_, WriteError(closing->name, error));
+    return Report(report_, errors::ByteFileWrite(closing->name, error));
   }
   return Status();
 }

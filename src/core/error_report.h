@@ -21,6 +21,13 @@ class ErrorReport {
   virtual Answer Ask(const Error& error) = 0;
 };
 
+// Answers every error with "Quit": the report of a run that has no one to
+// ask, such as a benchmark or a fuzz target.
+class QuitReport final : public ErrorReport {
+ public:
+  Answer Ask(const Error&) override { return Answer::kQuit; }
+};
+
 // The operating-system code that means "the file is held by another
 // program" (a lock conflict on this platform). An open error with this code
 // that may be passed over is passed over without a report.

@@ -10,17 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_catalogue.h"
 #include "core/error_report.h"
 #include "network/steps.h"
-#include "network/structure_rows.h"
+#include "network/work_areas.h"
+#include "tablestore/structure_rows.h"
 #include "text/text.h"
 
 namespace network {
 namespace {
 
-constexpr int kListArea = 1;
-constexpr int kWordsArea = 2;
-constexpr int kEdgeArea = 3;
+constexpr tablestore::StructureRow kEdgeListRows[] = {{"row", "c", 6},
+                                                      {"col", "c", 6},
+                                                      {"both", "c", 12},
+                                                      {"val", "n", 6},
+                                                      {"fval", "n", 12, 6}};
 
 struct Vertex {
   double number = 0;
@@ -49,11 +53,7 @@ class EdgeCounter {
 
 Status EdgeCounter::Prepare() {
   db_.Select(kEdgeArea);
-  RETURN_IF_ERROR(WriteStructureTable(ctx_, {{"row", "c", 6, 0},
-                                             {"col", "c", 6, 0},
-                                             {"both", "c", 12, 0},
-                                             {"val", "n", 6, 0},
-                                             {"fval", "n", 12, 6}}));
+  RETURN_IF_ERROR(tablestore::WriteStructureTable(db_, "temp", kEdgeListRows));
   RETURN_IF_ERROR(db_.CreateFrom("edgelist", "temp"));
   RETURN_IF_ERROR(db_.CreateIndex("both", "both"));
   RETURN_IF_ERROR(db_.FieldOf("row", &row_));
@@ -66,7 +66,7 @@ Status EdgeCounter::Prepare() {
   RETURN_IF_ERROR(db_.FieldOf("varnr", &varnr_));
   RETURN_IF_ERROR(db_.FieldOf("varname", &varname_));
 
-  db_.Select(kListArea);
+  db_.Select(kAddressArea);
   RETURN_IF_ERROR(db_.Use("cs1"));
   RETURN_IF_ERROR(db_.FieldOf("nr", &nr_));
   return db_.FieldOf("country", &country_);
@@ -79,7 +79,7 @@ Status EdgeCounter::FindVertex(std::string_view name, Vertex* vertex) {
   RETURN_IF_ERROR(db_.Seek(name));
   vertex->number = db_.Num(varnr_).value;
   vertex->label = std::string(text::Trim(db_.Text(varname_)));
-  db_.Select(kListArea);
+  db_.Select(kAddressArea);
   return Status();
 }
 
@@ -90,12 +90,7 @@ Status EdgeCounter::CheckLabelWidth(const std::string& label,
                                     const tablestore::Field& field,
                                     const char* name) {
   if (label.size() <= static_cast<std::size_t>(field.width)) return Status();
-  core::Error error;
-  error.subsystem = "DBFNTX";
-  error.subcode = 1021;
-  error.description = "Data width error";
-  error.operation = name;
-  return core::Report(ctx_.report, std::move(error));
+  return core::Report(ctx_.report, core::errors::DataWidthQuitOnly(name));
 }
 
 Status EdgeCounter::CountPair(const Vertex& a, const Vertex& b, double share) {
@@ -124,12 +119,12 @@ Status EdgeCounter::CountPair(const Vertex& a, const Vertex& b, double share) {
     RETURN_IF_ERROR(db_.Replace(val_, 1.0));
     RETURN_IF_ERROR(db_.Replace(fval_, share));
   }
-  db_.Select(kListArea);
+  db_.Select(kAddressArea);
   return Status();
 }
 
 Status EdgeCounter::Run() {
-  db_.Select(kListArea);
+  db_.Select(kAddressArea);
   Vertex a, b;
   std::string group;
   while (!db_.Eof()) {

@@ -21,9 +21,7 @@ std::string NormalizeInstitutionName(std::string_view raw) {
   for (std::size_t blank = name.find(' '); blank != std::string::npos;
        blank = name.find(' ', blank)) {
     name.erase(blank, 1);
-    if (blank < name.size() && name[blank] >= 'a' && name[blank] <= 'z') {
-      name[blank] = static_cast<char>(name[blank] - 'a' + 'A');
-    }
+    if (blank < name.size()) name[blank] = text::UpperByte(name[blank]);
   }
   std::erase(name, '&');
   return name;

@@ -16,14 +16,12 @@
 #include <string_view>
 
 #include "network/steps.h"
+#include "network/work_areas.h"
 #include "text/number.h"
 #include "text/text.h"
 
 namespace network {
 namespace {
-
-constexpr int kWordsArea = 2;
-constexpr int kEdgeArea = 3;
 
 struct WordFields {
   tablestore::Field word, varnr;
@@ -78,6 +76,8 @@ Status WriteEdges(Context& ctx, const EdgeFields& f, bool fractional) {
 Status WriteNetworkFiles(Context& ctx) {
   tablestore::Workspace& db = ctx.db;
   text::LineOutput& out = ctx.out;
+  // The tables of the edge step are written out complete first.
+  RETURN_IF_ERROR(db.CloseAll());
 
   WordFields words;
   db.Select(kWordsArea);

@@ -1,19 +1,20 @@
-// The network stage: institution vocabulary, collaboration edges and the
-// two network files, in this order.
+// The steps of the network stage, each a function of the step context.
+// Their order is in pipeline.h.
 #ifndef AFFILNET_NETWORK_STEPS_H_
 #define AFFILNET_NETWORK_STEPS_H_
 
 #include "core/status.h"
-#include "import/context.h"
+#include "stage/context.h"
 
 namespace network {
 
 using core::Status;
-using import::Context;
+using stage::Context;
 
-Status BuildVocabulary(Context& ctx);    // cs -> cs1, words
-Status AccumulateEdges(Context& ctx);    // cs1, words -> edgelist
-Status WriteNetworkFiles(Context& ctx);  // mtrx.net, fmtrx.net
+Status BuildVocabulary(Context& ctx);  // cs -> cs1, words
+Status AccumulateEdges(Context& ctx);  // cs1, words -> edgelist
+// Closes every table first: mtrx.net, fmtrx.net from words and edgelist.
+Status WriteNetworkFiles(Context& ctx);
 
 }  // namespace network
 

@@ -6,22 +6,23 @@
 
 #include "network/institution_name.h"
 #include "network/steps.h"
-#include "network/structure_rows.h"
+#include "network/work_areas.h"
+#include "tablestore/structure_rows.h"
 #include "text/number.h"
 #include "text/text.h"
 
 namespace network {
 namespace {
 
-constexpr int kListArea = 1;
-constexpr int kWordsArea = 2;
+constexpr tablestore::StructureRow kWordsRows[] = {
+    {"word", "c", 50}, {"varname", "c", 10}, {"varnr", "n", 6}};
 // Address lines numbered 999 take no part in the network.
 constexpr double kExcludedAddressNumber = 999;
 
 // cs -> cs1 with the institution name of every address in `country`.
 Status BuildInstitutionList(Context& ctx) {
   tablestore::Workspace& db = ctx.db;
-  db.Select(kListArea);
+  db.Select(kAddressArea);
   RETURN_IF_ERROR(db.Use("cs"));
   ctx.files.Erase("cs1.dbf");
   RETURN_IF_ERROR(db.Copy("cs1"));
@@ -62,10 +63,8 @@ Status BuildWords(Context& ctx) {
   ctx.files.Erase("words.txt");
   RETURN_IF_ERROR(db.ExportText("words.txt", {"country"}));
 
-  db.Select(kListArea);
-  RETURN_IF_ERROR(WriteStructureTable(
-      ctx,
-      {{"word", "c", 50, 0}, {"varname", "c", 10, 0}, {"varnr", "n", 6, 0}}));
+  db.Select(kAddressArea);
+  RETURN_IF_ERROR(tablestore::WriteStructureTable(db, "temp", kWordsRows));
   ctx.files.Erase("words.dbf");
   RETURN_IF_ERROR(db.CreateFrom("words", "temp"));
   RETURN_IF_ERROR(db.ImportText("words.txt"));

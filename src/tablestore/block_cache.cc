@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
 
 namespace tablestore {
 
@@ -25,8 +25,8 @@ Status BlockCache::Get(std::uint64_t number, Block** out) {
   if (it == blocks_.end()) {
     Block block;
     // The evicted block's buffer is reused, and only the part the file does
-    // not supply is cleared: on random reads this clearing used to cost
-    // more than the read itself.
+    // not supply is cleared: on random reads, clearing the whole block
+    // costs more than the read itself.
     RETURN_IF_ERROR(MakeRoom(&block.bytes));
     block.bytes.resize(kBlockSize);
     std::uint64_t start = number * kBlockSize;
@@ -36,7 +36,7 @@ Status BlockCache::Get(std::uint64_t number, Block** out) {
           std::min<std::uint64_t>(kBlockSize, disk_size_ - start));
       int error =
           file_.ReadAt(start, std::span(block.bytes.data(), want), &got);
-      if (error != 0) return Status::Fail(errors::Read(path_, error));
+      if (error != 0) return Status::Fail(core::errors::Read(path_, error));
     }
     std::fill(block.bytes.begin() + static_cast<std::ptrdiff_t>(got),
               block.bytes.end(), std::uint8_t{0});
@@ -57,7 +57,7 @@ Status BlockCache::WriteBack(std::uint64_t number, Block& block) {
                                        block.dirty_end - block.dirty_begin));
   if (error != 0) {
     failed_ = true;
-    return Status::Fail(errors::Write(path_, error));
+    return Status::Fail(core::errors::Write(path_, error));
   }
   disk_size_ = std::max(disk_size_, number * kBlockSize + block.dirty_end);
   block.dirty_begin = block.dirty_end = 0;
@@ -157,7 +157,7 @@ Status BlockCache::Truncate(std::uint64_t size) {
   last_number_ = UINT64_MAX;
   if (disk_size_ != size) {
     int error = file_.Truncate(size);
-    if (error != 0) return Status::Fail(errors::Write(path_, error));
+    if (error != 0) return Status::Fail(core::errors::Write(path_, error));
     disk_size_ = size;
   }
   size_ = size;

@@ -87,7 +87,7 @@ bool CheckTable(core::FileSystem& fs, const std::string& path,
     return Fail(problem, "no 0x1A at the end");
   }
   std::uint32_t next_free =
-      has_memo ? MemoNextFree(fs, WithExtension(path, ".dbt")) : 0;
+      has_memo ? MemoNextFree(fs, core::WithExtension(path, ".dbt")) : 0;
   std::vector<std::uint8_t> record(h.record_length);
   for (std::uint32_t i = 0; i < h.record_count; ++i) {
     if (!ReadExactly(*file,

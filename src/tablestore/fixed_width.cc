@@ -3,7 +3,7 @@
 // after the last line; import ignores a 0x1A that is the file's last byte.
 #include <cstring>
 
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
 #include "tablestore/work_area.h"
 #include "tablestore/workspace.h"
 #include "text/number.h"
@@ -35,7 +35,7 @@ class TextWriter {
         offset_,
         std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()),
                   buffer_.size()));
-    if (error != 0) return Status::Fail(errors::SdfWrite(path_, error));
+    if (error != 0) return Status::Fail(core::errors::SdfWrite(path_, error));
     offset_ += buffer_.size();
     buffer_.clear();
     return Status();
@@ -55,7 +55,7 @@ Status Workspace::ExportText(std::string_view file,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".txt");
+  std::string path = core::WithExtensionIfNone(file, ".txt");
   const auto& fields = a->fields();
   std::vector<std::size_t> columns;
   if (names.empty()) {
@@ -74,7 +74,7 @@ Status Workspace::ExportText(std::string_view file,
       report_,
       [&]() -> Status {
         if (int error = fs_.Create(path, &out)) {
-          return Status::Fail(errors::SdfCreate(path, error));
+          return Status::Fail(core::errors::SdfCreate(path, error));
         }
         return Status();
       },
@@ -100,8 +100,8 @@ Status Workspace::ExportText(std::string_view file,
           line.append(digits);
           if (!digits.empty() &&
               digits.find_first_not_of('*') == std::string::npos) {
-            RETURN_IF_ERROR(
-                core::Report(report_, errors::SdfDataWidth(f.name)));
+            RETURN_IF_ERROR(core::Report(
+                report_, core::errors::SdfDataWidth(text::Upper(f.name))));
           }
         }
       }
@@ -125,7 +125,7 @@ Status Workspace::ImportText(std::string_view file) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".txt");
+  std::string path = core::WithExtensionIfNone(file, ".txt");
   std::unique_ptr<core::File> in;
   std::uint64_t size = 0;
   core::Outcome outcome;
@@ -134,7 +134,7 @@ Status Workspace::ImportText(std::string_view file) {
       [&]() -> Status {
         int error = fs_.Open(path, core::OpenMode::kReadShared, &in);
         if (error == 0) error = in->Size(&size);
-        if (error != 0) return Status::Fail(errors::SdfOpen(path, error));
+        if (error != 0) return Status::Fail(core::errors::SdfOpen(path, error));
         return Status();
       },
       &outcome));
@@ -196,7 +196,7 @@ Status Workspace::ImportText(std::string_view file) {
         std::min<std::uint64_t>(kChunk, size - offset));
     int error = in->ReadAt(offset, std::span(chunk.data(), want), &got);
     if (error != 0) {
-      return core::Report(report_, errors::SdfOpen(path, error));
+      return core::Report(report_, core::errors::SdfOpen(path, error));
     }
     if (got == 0) break;
     for (std::size_t i = 0; i < got; ++i) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tablestore/index_errors.h"
+#include "core/error_catalogue.h"
 #include "tablestore/index_file.h"
 #include "tablestore/index_format.h"
 #include "tablestore/index_internal.h"
@@ -34,7 +34,8 @@ class PageWriter {
   }
 
   Status Write(const KeyPage& page, std::uint32_t* offset) {
-    if (next_offset_ > UINT32_MAX - kPageSize) return ntx::WriteError(path_, 0);
+    if (next_offset_ > UINT32_MAX - kPageSize)
+      return Status::Fail(core::errors::Write(path_, 0));
     if (buffer_.size() == kWriteBatchPages * kPageSize) {
       RETURN_IF_ERROR(Flush());
     }
@@ -52,7 +53,7 @@ class PageWriter {
     if (buffer_.empty()) return Status();
     std::uint64_t at = next_offset_ - buffer_.size();
     if (int error = file_.WriteAt(at, buffer_)) {
-      return ntx::WriteError(path_, error);
+      return Status::Fail(core::errors::Write(path_, error));
     }
     buffer_.clear();
     return Status();
@@ -155,7 +156,7 @@ class NtxBuilder final : public IndexBuilder {
 
   Status Add(std::string_view key, std::uint32_t record) override {
     if (key.size() != static_cast<std::size_t>(info_.key_length)) {
-      return ntx::KeyWidthError();
+      return Status::Fail(core::errors::KeyWidth());
     }
     return sorter_.Add(reinterpret_cast<const std::uint8_t*>(key.data()),
                        record);
@@ -181,7 +182,7 @@ class NtxBuilder final : public IndexBuilder {
     std::uint8_t buffer[kPageSize];
     ntx::EncodeHeader(header, std::span(buffer));
     if (int error = file_->WriteAt(0, buffer)) {
-      return ntx::WriteError(path_, error);
+      return Status::Fail(core::errors::Write(path_, error));
     }
     return OpenIndexOnFile(path_, std::move(file_), options_.open, out);
   }
@@ -206,11 +207,11 @@ Status StartIndexBuild(core::FileSystem& fs, const std::string& path,
       static_cast<std::size_t>(info.key_length) > ntx::kMaxKeyLength ||
       info.key_decimals < 0 ||
       (info.key_decimals != 0 && info.key_decimals >= info.key_length)) {
-    return ntx::KeyWidthError();
+    return Status::Fail(core::errors::KeyWidth());
   }
   std::unique_ptr<core::File> file;
   if (int error = fs.Create(path, &file)) {
-    return ntx::CreateError(path, error);
+    return Status::Fail(core::errors::IndexCreate(path, error));
   }
   *out = std::make_unique<NtxBuilder>(fs, path, std::move(file), info, options);
   return Status();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tablestore/index_errors.h"
+#include "core/error_catalogue.h"
 #include "tablestore/index_format.h"
 #include "tablestore/index_page_ops.h"
 
@@ -142,20 +142,21 @@ Status CheckIndex(core::FileSystem& fs, const std::string& path,
   *result = IndexCheckResult();
   std::unique_ptr<core::File> file;
   if (int error = fs.Open(path, core::OpenMode::kReadShared, &file)) {
-    return ntx::OpenError(path, error);
+    return Status::Fail(core::errors::IndexOpen(path, error));
   }
   std::uint64_t size = 0;
-  if (int error = file->Size(&size)) return ntx::Corrupt(path, error);
+  if (int error = file->Size(&size))
+    return Status::Fail(core::errors::CorruptIndex(path, error));
   if (size < 2 * kPageSize || size % kPageSize != 0 ||
       size > std::uint64_t{UINT32_MAX} + 1) {
     result->problems.push_back("file length " + std::to_string(size) +
                                " is not a whole number of pages");
-    return ntx::Corrupt(path);
+    return Status::Fail(core::errors::CorruptIndex(path));
   }
   std::uint8_t buffer[kPageSize];
   std::size_t read = 0;
   if (int error = file->ReadAt(0, buffer, &read)) {
-    return ntx::Corrupt(path, error);
+    return Status::Fail(core::errors::CorruptIndex(path, error));
   }
   ntx::Header header;
   Status status = ntx::DecodeHeader(std::span(buffer), path, &header);
@@ -165,7 +166,8 @@ Status CheckIndex(core::FileSystem& fs, const std::string& path,
   }
   Checker checker(*file, path, size / kPageSize, header, options, result);
   checker.Run();
-  if (!result->problems.empty()) return ntx::Corrupt(path);
+  if (!result->problems.empty())
+    return Status::Fail(core::errors::CorruptIndex(path));
   return Status();
 }
 

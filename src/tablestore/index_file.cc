@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tablestore/index_errors.h"
+#include "core/error_catalogue.h"
 #include "tablestore/index_format.h"
 #include "tablestore/index_internal.h"
 #include "tablestore/index_page_cache.h"
@@ -48,10 +48,12 @@ class NtxFile final : public IndexFile {
   Status Init() {
     std::uint32_t offset = header_.root;
     for (int depth = 0;; ++depth) {
-      if (depth >= kMaxHeight) return ntx::Corrupt(path_);
+      if (depth >= kMaxHeight)
+        return Status::Fail(core::errors::CorruptIndex(path_));
       KeyPage* page;
       RETURN_IF_ERROR(Get(offset, &page));
-      if (page->count == 0 && !page->is_leaf()) return ntx::Corrupt(path_);
+      if (page->count == 0 && !page->is_leaf())
+        return Status::Fail(core::errors::CorruptIndex(path_));
       if (page->is_leaf()) {
         height_ = depth + 1;
         break;
@@ -162,11 +164,13 @@ class NtxFile final : public IndexFile {
 };
 
 Status NtxFile::Fetch(std::uint32_t offset, int depth, KeyPage** out) {
-  if (depth >= height_) return ntx::Corrupt(path_);
+  if (depth >= height_) return Status::Fail(core::errors::CorruptIndex(path_));
   RETURN_IF_ERROR(Get(offset, out));
   const KeyPage& page = **out;
-  if (page.is_leaf() != (depth == height_ - 1)) return ntx::Corrupt(path_);
-  if (page.count == 0 && depth > 0) return ntx::Corrupt(path_);
+  if (page.is_leaf() != (depth == height_ - 1))
+    return Status::Fail(core::errors::CorruptIndex(path_));
+  if (page.count == 0 && depth > 0)
+    return Status::Fail(core::errors::CorruptIndex(path_));
   return Status();
 }
 
@@ -177,7 +181,7 @@ Status NtxFile::NewPage(std::uint32_t* offset, KeyPage** out) {
     RETURN_IF_ERROR(Get(free_offset, &page));
     // A page in use on the free list (a loop) would be handed out twice.
     if (page->count != 0 || free_offset == header_.root) {
-      return ntx::Corrupt(path_);
+      return Status::Fail(core::errors::CorruptIndex(path_));
     }
     header_.free_list = page->child[0];
     page->Reset(geometry_);
@@ -347,7 +351,7 @@ Status NtxFile::Seek(std::string_view prefix, IndexEntry* entry, bool* found) {
 Status NtxFile::Next(const IndexEntry& current, IndexEntry* entry,
                      bool* found) {
   if (current.key.size() != ops_.key_length()) {
-    return ntx::KeyWidthError();
+    return Status::Fail(core::errors::KeyWidth());
   }
   bool from_cursor = cursor_set_ && cursor_change_count_ == change_count_ &&
                      cursor_entry_.record == current.record &&
@@ -369,7 +373,8 @@ Status NtxFile::Next(const IndexEntry& current, IndexEntry* entry,
 }
 
 Status NtxFile::Insert(std::string_view key_text, std::uint32_t record) {
-  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError();
+  if (key_text.size() != ops_.key_length())
+    return Status::Fail(core::errors::KeyWidth());
   const std::uint8_t* key = Bytes(key_text);
   std::size_t n = ops_.key_length();
   // Descend to the leaf position after every equal key, noting the entry
@@ -401,7 +406,7 @@ Status NtxFile::Insert(std::string_view key_text, std::uint32_t record) {
   if (header_.unique && before != nullptr && Compare(before, key, n) == 0) {
     return Trim();
   }
-  if (!Distinct(path)) return ntx::Corrupt(path_);
+  if (!Distinct(path)) return Status::Fail(core::errors::CorruptIndex(path_));
   ops_.InsertRight(*pages.back(), path.back().pos, key, record, 0);
   MarkDirty(path.back().offset);
   Changed();
@@ -455,7 +460,8 @@ Status NtxFile::SplitUpward(std::vector<KeyPage*>& pages, Path& path,
 }
 
 Status NtxFile::Remove(std::string_view key_text, std::uint32_t record) {
-  if (key_text.size() != ops_.key_length()) return ntx::KeyWidthError();
+  if (key_text.size() != ops_.key_length())
+    return Status::Fail(core::errors::KeyWidth());
   Path& path = work_path_;
   std::vector<KeyPage*>& pages = work_pages_;
   bool found;
@@ -488,13 +494,13 @@ Status NtxFile::Remove(std::string_view key_text, std::uint32_t record) {
       offset = page->child[static_cast<std::size_t>(page->count)];
     }
     KeyPage* leaf = pages.back();
-    if (!Distinct(path)) return ntx::Corrupt(path_);
+    if (!Distinct(path)) return Status::Fail(core::errors::CorruptIndex(path_));
     int last = leaf->count - 1;
     ops_.SetEntry(*holder, pos, ops_.Key(*leaf, last),
                   leaf->record[static_cast<std::size_t>(last)]);
     MarkDirty(holder_offset);
   }
-  if (!Distinct(path)) return ntx::Corrupt(path_);
+  if (!Distinct(path)) return Status::Fail(core::errors::CorruptIndex(path_));
   ops_.RemoveRight(*pages.back(), path.back().pos);
   MarkDirty(path.back().offset);
   RETURN_IF_ERROR(FixUnderflow(pages, path, static_cast<int>(path.size()) - 1));
@@ -526,7 +532,7 @@ Status NtxFile::FixUnderflow(std::vector<KeyPage*>& pages, Path& path,
     if ((left != nullptr && !Distinct(path, left_offset)) ||
         (right != nullptr && !Distinct(path, right_offset)) ||
         (left != nullptr && left_offset == right_offset)) {
-      return ntx::Corrupt(path_);
+      return Status::Fail(core::errors::CorruptIndex(path_));
     }
     if (left != nullptr && left->count > half) {
       // The separator comes down in front; the left page's last entry
@@ -561,7 +567,7 @@ Status NtxFile::FixUnderflow(std::vector<KeyPage*>& pages, Path& path,
     KeyPage* from = left != nullptr ? page : right;
     std::uint32_t into_offset = left != nullptr ? left_offset : page_offset;
     std::uint32_t from_offset = left != nullptr ? page_offset : right_offset;
-    if (from == nullptr) return ntx::Corrupt(path_);
+    if (from == nullptr) return Status::Fail(core::errors::CorruptIndex(path_));
     ops_.InsertRight(*into, into->count, ops_.Key(*parent, sep),
                      parent->record[static_cast<std::size_t>(sep)],
                      from->child[0]);
@@ -594,7 +600,7 @@ Status NtxFile::Close() {
   std::uint8_t buffer[kPageSize];
   ntx::EncodeHeader(header_, std::span(buffer));
   if (int error = file_->WriteAt(0, buffer)) {
-    return ntx::WriteError(path_, error);
+    return Status::Fail(core::errors::Write(path_, error));
   }
   header_dirty_ = false;
   return Status();
@@ -607,17 +613,18 @@ Status OpenIndexOnFile(const std::string& path,
                        const IndexOpenOptions& options,
                        std::unique_ptr<IndexFile>* out) {
   std::uint64_t size = 0;
-  if (int error = file->Size(&size)) return ntx::Corrupt(path, error);
+  if (int error = file->Size(&size))
+    return Status::Fail(core::errors::CorruptIndex(path, error));
   if (size < 2 * kPageSize || size % kPageSize != 0 ||
       size > std::uint64_t{UINT32_MAX} + 1) {
-    return ntx::Corrupt(path);
+    return Status::Fail(core::errors::CorruptIndex(path));
   }
   std::uint8_t buffer[kPageSize];
   std::size_t read = 0;
   if (int error = file->ReadAt(0, buffer, &read)) {
-    return ntx::Corrupt(path, error);
+    return Status::Fail(core::errors::CorruptIndex(path, error));
   }
-  if (read != kPageSize) return ntx::Corrupt(path);
+  if (read != kPageSize) return Status::Fail(core::errors::CorruptIndex(path));
   ntx::Header header;
   RETURN_IF_ERROR(ntx::DecodeHeader(std::span(buffer), path, &header));
   auto index = std::make_unique<NtxFile>(path, std::move(file), header,
@@ -632,7 +639,7 @@ Status OpenIndex(core::FileSystem& fs, const std::string& path,
                  std::unique_ptr<IndexFile>* out) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Open(path, core::OpenMode::kReadWriteExclusive, &file)) {
-    return ntx::OpenError(path, error);
+    return Status::Fail(core::errors::IndexOpen(path, error));
   }
   return OpenIndexOnFile(path, std::move(file), options, out);
 }

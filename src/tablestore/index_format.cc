@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
-#include "tablestore/index_errors.h"
+#include "core/error_catalogue.h"
 
 namespace tablestore::ntx {
 
@@ -52,7 +52,8 @@ core::Status DecodeHeader(std::span<const std::uint8_t, kPageSize> in,
                           const std::string& file_name, Header* header) {
   const std::uint8_t* p = in.data();
   Header h;
-  if (LoadLe16(p + kSignatureOffset) != kSignature) return Corrupt(file_name);
+  if (LoadLe16(p + kSignatureOffset) != kSignature)
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   h.version = LoadLe16(p + kVersionOffset);
   h.root = LoadLe32(p + kRootOffset);
   h.free_list = LoadLe32(p + kFreeListOffset);
@@ -61,25 +62,25 @@ core::Status DecodeHeader(std::span<const std::uint8_t, kPageSize> in,
   h.max_keys = LoadLe16(p + kMaxKeysOffset);
   if (h.key_length < 1 ||
       static_cast<std::size_t>(h.key_length) > kMaxKeyLength) {
-    return Corrupt(file_name);
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   }
   if (LoadLe16(p + kEntrySizeOffset) != h.key_length + kEntryOverhead) {
-    return Corrupt(file_name);
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   }
   // Decimals belong to numeric keys, whose text has room for them.
   if (h.key_decimals != 0 && h.key_decimals >= h.key_length) {
-    return Corrupt(file_name);
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   }
   // Any M from 2 up to what fits a page is workable; the written files use
   // MaxKeysFor, but other writers may fill pages less.
   if (h.max_keys < 2 || !PageGeometry{h.key_length, h.max_keys}.Fits()) {
-    return Corrupt(file_name);
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   }
   if (LoadLe16(p + kHalfKeysOffset) != h.max_keys / 2) {
-    return Corrupt(file_name);
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   }
   if (h.root == 0 || !IsPageOffset(h.root) || !IsPageOffset(h.free_list)) {
-    return Corrupt(file_name);
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   }
   const std::uint8_t* expression = p + kExpressionOffset;
   const void* end = std::memchr(expression, 0, kExpressionSize);
@@ -89,11 +90,12 @@ core::Status DecodeHeader(std::span<const std::uint8_t, kPageSize> in,
                            static_cast<const std::uint8_t*>(end) - expression);
   h.expression.assign(reinterpret_cast<const char*>(expression),
                       expression_size);
-  if (p[kUniqueOffset] > 1) return Corrupt(file_name);
+  if (p[kUniqueOffset] > 1)
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   h.unique = p[kUniqueOffset] == 1;
   // A descending index or one with a condition is not of this kind.
   if (p[kDescendingOffset] != 0 || p[kConditionOffset] != 0) {
-    return Corrupt(file_name);
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   }
   *header = std::move(h);
   return core::Status();
@@ -134,7 +136,8 @@ core::Status DecodeKeyPage(const PageGeometry& geometry,
                            const std::string& file_name, KeyPage* page) {
   const std::uint8_t* p = in.data();
   int count = LoadLe16(p + kCountOffset);
-  if (count > geometry.max_keys) return Corrupt(file_name);
+  if (count > geometry.max_keys)
+    return core::Status::Fail(core::errors::CorruptIndex(file_name));
   if (static_cast<int>(page->record.size()) != geometry.max_keys + 1) {
     page->Reset(geometry);
   }
@@ -152,19 +155,21 @@ core::Status DecodeKeyPage(const PageGeometry& geometry,
     std::size_t slot_index = static_cast<std::size_t>(i);
     if (slot != first + slot_index * entry_size) {
       if (slot < first || (slot - first) % entry_size != 0) {
-        return Corrupt(file_name);
+        return core::Status::Fail(core::errors::CorruptIndex(file_name));
       }
       slot_index = (slot - first) / entry_size;
       if (slot_index > static_cast<std::size_t>(geometry.max_keys)) {
-        return Corrupt(file_name);
+        return core::Status::Fail(core::errors::CorruptIndex(file_name));
       }
     }
     std::uint64_t bit = std::uint64_t{1} << (slot_index % 64);
-    if (used[slot_index / 64] & bit) return Corrupt(file_name);
+    if (used[slot_index / 64] & bit)
+      return core::Status::Fail(core::errors::CorruptIndex(file_name));
     used[slot_index / 64] |= bit;
     auto index = static_cast<std::size_t>(i);
     std::uint32_t child = LoadLe32(p + slot + kSlotChildOffset);
-    if (!IsPageOffset(child)) return Corrupt(file_name);
+    if (!IsPageOffset(child))
+      return core::Status::Fail(core::errors::CorruptIndex(file_name));
     page->child[index] = child;
     if (i == count) break;
     page->record[index] = LoadLe32(p + slot + kSlotRecordOffset);
@@ -174,7 +179,7 @@ core::Status DecodeKeyPage(const PageGeometry& geometry,
   bool leaf = page->child[0] == 0;
   for (int i = 1; i <= count; ++i) {
     if ((page->child[static_cast<std::size_t>(i)] == 0) != leaf) {
-      return Corrupt(file_name);
+      return core::Status::Fail(core::errors::CorruptIndex(file_name));
     }
   }
   return core::Status();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tablestore/index_errors.h"
+#include "core/error_catalogue.h"
 
 namespace tablestore::ntx {
 namespace {
@@ -78,14 +78,15 @@ core::Status PageCache::Get(std::uint32_t offset, KeyPage** out) {
   }
   if (offset == 0 || offset % kPageSize != 0 ||
       offset / kPageSize >= page_count_) {
-    return Corrupt(path_);
+    return core::Status::Fail(core::errors::CorruptIndex(path_));
   }
   std::uint8_t buffer[kPageSize];
   std::size_t read = 0;
   if (int error = file_.ReadAt(offset, buffer, &read)) {
-    return Corrupt(path_, error);
+    return core::Status::Fail(core::errors::CorruptIndex(path_, error));
   }
-  if (read != kPageSize) return Corrupt(path_);
+  if (read != kPageSize)
+    return core::Status::Fail(core::errors::CorruptIndex(path_));
   slot = TakeSlot();
   Slot& s = *slots_[static_cast<std::size_t>(slot)];
   core::Status status =
@@ -104,7 +105,8 @@ core::Status PageCache::Get(std::uint32_t offset, KeyPage** out) {
 }
 
 core::Status PageCache::Append(std::uint32_t* offset, KeyPage** out) {
-  if (page_count_ >= kMaxPages) return WriteError(path_, 0);
+  if (page_count_ >= kMaxPages)
+    return core::Status::Fail(core::errors::Write(path_, 0));
   auto new_offset = static_cast<std::uint32_t>(page_count_ * kPageSize);
   ++page_count_;
   slot_of_page_.resize(page_count_, kNone);
@@ -146,7 +148,7 @@ core::Status PageCache::WriteBack(std::vector<int> slots) {
       ++j;
     }
     if (int error = file_.WriteAt(start, buffer)) {
-      return WriteError(path_, error);
+      return core::Status::Fail(core::errors::Write(path_, error));
     }
     for (std::size_t k = i; k < j; ++k) {
       slots_[static_cast<std::size_t>(slots[k])]->dirty = false;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
-#include "tablestore/index_errors.h"
+#include "core/error_catalogue.h"
 
 namespace tablestore::ntx {
 namespace {
@@ -12,8 +12,6 @@ namespace {
 constexpr std::size_t kRecordSize = 4;
 // Bytes per buffered read or write of a run file.
 constexpr std::size_t kRunBufferBytes = std::size_t{64} << 10;
-// Bytes the sort keeps per entry besides the key: record and SortItem.
-constexpr std::size_t kEntryOverheadBytes = 4 + 16;
 
 class RunWriter {
  public:
@@ -35,7 +33,7 @@ class RunWriter {
   core::Status Flush() {
     if (buffer_.empty()) return core::Status();
     if (int error = file_->WriteAt(offset_, buffer_)) {
-      return WriteError(name_, error);
+      return core::Status::Fail(core::errors::Write(name_, error));
     }
     offset_ += buffer_.size();
     buffer_.clear();
@@ -65,9 +63,10 @@ class RunReader {
     if (pos_ >= filled_) {
       std::size_t read = 0;
       if (int error = file_->ReadAt(offset_, buffer_, &read)) {
-        return Corrupt(name_, error);
+        return core::Status::Fail(core::errors::CorruptIndex(name_, error));
       }
-      if (read % entry_size_ != 0) return Corrupt(name_);
+      if (read % entry_size_ != 0)
+        return core::Status::Fail(core::errors::CorruptIndex(name_));
       offset_ += read;
       filled_ = read;
       pos_ = 0;
@@ -98,7 +97,7 @@ core::Status OpenRun(core::FileSystem& fs, const std::string& name,
                      std::size_t key_length, std::unique_ptr<RunReader>* out) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Open(name, core::OpenMode::kReadShared, &file)) {
-    return Corrupt(name, error);
+    return core::Status::Fail(core::errors::CorruptIndex(name, error));
   }
   *out = std::make_unique<RunReader>(name, std::move(file), key_length);
   return core::Status();
@@ -111,7 +110,7 @@ class RunSource final : public EntrySource {
   core::Status Next(const std::uint8_t** key, std::uint32_t* record) override {
     bool more;
     RETURN_IF_ERROR(reader_->Step(&more));
-    if (!more) return Corrupt("");
+    if (!more) return core::Status::Fail(core::errors::CorruptIndex(""));
     *key = reader_->Key();
     *record = reader_->Record();
     return core::Status();
@@ -147,7 +146,7 @@ class MergeSource final : public EntrySource {
   core::Status Next(const std::uint8_t** key, std::uint32_t* record) override {
     bool got;
     RETURN_IF_ERROR(Pull(&got, key, record));
-    if (!got) return Corrupt("");
+    if (!got) return core::Status::Fail(core::errors::CorruptIndex(""));
     return core::Status();
   }
 
@@ -219,7 +218,8 @@ class MemorySource final : public EntrySource {
         order_(std::move(order)),
         key_length_(key_length) {}
   core::Status Next(const std::uint8_t** key, std::uint32_t* record) override {
-    if (next_ >= order_.size()) return Corrupt("");
+    if (next_ >= order_.size())
+      return core::Status::Fail(core::errors::CorruptIndex(""));
     std::uint32_t index = order_[next_++];
     *key = keys_.data() + std::size_t{index} * key_length_;
     *record = records_[index];
@@ -264,8 +264,9 @@ void EntrySorter::Clear() {
   order_ = {};
 }
 
+// Besides its key, an entry costs its record number and its sort item.
 std::size_t EntrySorter::BytesPerEntry() const {
-  return key_length_ + kEntryOverheadBytes;
+  return key_length_ + sizeof(std::uint32_t) + sizeof(SortItem);
 }
 
 std::string EntrySorter::RunName(std::size_t n) const {
@@ -317,7 +318,8 @@ core::Status EntrySorter::SpillBatch() {
   SortBatch();
   std::string name = RunName(run_names_used_++);
   std::unique_ptr<core::File> file;
-  if (int error = fs_.Create(name, &file)) return CreateError(name, error);
+  if (int error = fs_.Create(name, &file))
+    return core::Status::Fail(core::errors::IndexCreate(name, error));
   runs_.push_back(name);
   RunWriter writer(name, std::move(file));
   for (const SortItem& item : order_) {
@@ -416,7 +418,7 @@ core::Status EntrySorter::MergeRuns(const std::vector<std::string>& names,
   *merged = RunName(run_names_used_++);
   std::unique_ptr<core::File> file;
   if (int error = fs_.Create(*merged, &file)) {
-    return CreateError(*merged, error);
+    return core::Status::Fail(core::errors::IndexCreate(*merged, error));
   }
   runs_.push_back(*merged);
   RunWriter writer(*merged, std::move(file));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/error_catalogue.h"
 #include "tablestore/dbt_format.h"
-#include "tablestore/table_errors.h"
 
 namespace tablestore {
 namespace {
@@ -31,7 +31,7 @@ Status MemoFile::Create(core::FileSystem& fs, const std::string& path,
                         std::unique_ptr<MemoFile>* out) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Create(path, &file)) {
-    return Status::Fail(errors::MemoCreate(path, error));
+    return Status::Fail(core::errors::MemoCreate(path, error));
   }
   std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), path, 0));
   std::array<std::uint8_t, dbt::kHeaderSize> header{};
@@ -46,18 +46,18 @@ Status MemoFile::Open(core::FileSystem& fs, const std::string& path,
                       std::unique_ptr<MemoFile>* out) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Open(path, core::OpenMode::kReadWriteExclusive, &file)) {
-    return Status::Fail(errors::MemoOpen(path, error));
+    return Status::Fail(core::errors::MemoOpen(path, error));
   }
   std::uint64_t size = 0;
   if (int error = file->Size(&size)) {
-    return Status::Fail(errors::Read(path, error));
+    return Status::Fail(core::errors::Read(path, error));
   }
   std::array<std::uint8_t, dbt::kHeaderSize> header{};
   std::size_t got = 0;
   if (int error = file->ReadAt(0, header, &got)) {
-    return Status::Fail(errors::Read(path, error));
+    return Status::Fail(core::errors::Read(path, error));
   }
-  if (got < header.size()) return Status::Fail(errors::Read(path, 0));
+  if (got < header.size()) return Status::Fail(core::errors::Read(path, 0));
   dbt::Header h;
   dbt::DecodeHeader(header, &h);
   std::unique_ptr<MemoFile> memo(new MemoFile(std::move(file), path, size));
@@ -111,7 +111,7 @@ Status MemoFile::Read(std::uint32_t block, std::string* out) {
   std::uint64_t offset = std::uint64_t{block} * dbt::kBlockSize;
   std::uint64_t size = cache_.size();
   if (offset >= size) {
-    return Status::Fail(errors::Corrupt(path_, /*can_retry=*/false));
+    return Status::Fail(core::errors::Corrupt(path_, /*can_retry=*/false));
   }
   std::array<std::uint8_t, dbt::kBlockSize> piece{};
   while (offset < size) {

@@ -2,7 +2,7 @@
 // the copies of a table's structure and records.
 #include <cstring>
 
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
 #include "tablestore/work_area.h"
 #include "tablestore/workspace.h"
 #include "text/number.h"
@@ -34,8 +34,8 @@ bool ToDescriptors(const std::vector<FieldSpec>& entries,
     dbf::FieldDescriptor f;
     f.name = text::Upper(text::Trim(text::Ltrim(entry.name)));
     if (f.name.size() > dbf::kMaxNameLength) f.name.resize(dbf::kMaxNameLength);
-    char type = entry.type.empty() ? '\0' : entry.type[0];
-    if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+    const char type =
+        text::UpperByte(entry.type.empty() ? '\0' : entry.type[0]);
     f.type = type;
     switch (type) {
       case dbf::kCharacter:
@@ -97,7 +97,7 @@ Status Workspace::CreateFiles(const std::string& path,
   bool argument_error = false;
   if (!ToDescriptors(fields, &descriptors, &argument_error)) {
     if (argument_error) {
-      return core::Report(report_, errors::Argument(operation));
+      return core::Report(report_, core::errors::Argument(operation));
     }
     return Status();  // an empty name: no table, no report
   }
@@ -109,27 +109,24 @@ Status Workspace::CreateFiles(const std::string& path,
   }
   if (descriptors.size() > dbf::kMaxFields ||
       record_length > dbf::kMaxRecordLength) {
-    return core::Report(report_, errors::DataWidth(operation));
+    return core::Report(report_, core::errors::DataWidth(operation));
   }
   bool usable = false;
   RETURN_IF_ERROR(CheckAlias(path, &usable));
   if (!usable) return Status();
+  auto create = [&]() -> Status {
+    table->reset();
+    memo->reset();
+    RETURN_IF_ERROR(TableFile::Create(fs_, path, descriptors, table));
+    if (has_memo) {
+      Status s = MemoFile::Create(fs_, core::WithExtension(path, ".dbt"), memo);
+      if (!s.ok()) table->reset();
+      return s;
+    }
+    return Status();
+  };
   core::Outcome outcome;
-  RETURN_IF_ERROR(core::RunReported(
-      report_,
-      [&]() -> Status {
-        table->reset();
-        memo->reset();
-        Status made = TableFile::Create(fs_, path, descriptors, table);
-        if (!made.ok()) return made;
-        if (has_memo) {
-          Status s = MemoFile::Create(fs_, WithExtension(path, ".dbt"), memo);
-          if (!s.ok()) table->reset();
-          return s;
-        }
-        return Status();
-      },
-      &outcome));
+  RETURN_IF_ERROR(core::RunReported(report_, create, &outcome));
   *created = outcome == core::Outcome::kDone;
   return Status();
 }
@@ -159,7 +156,7 @@ Status Workspace::CreateFrom(std::string_view file, std::string_view from) {
   RETURN_IF_ERROR(OpenFiles(TablePath(from), &source, &source_memo, &opened));
   if (!opened) {
     // The rows would be read from an empty work area.
-    return core::Report(report_, errors::NotInUse("__DBCREATE"));
+    return core::Report(report_, core::errors::NotInUse("__DBCREATE"));
   }
   const auto& columns = source->fields();
   const dbf::FieldDescriptor* column[4] = {};
@@ -169,7 +166,7 @@ Status Workspace::CreateFrom(std::string_view file, std::string_view from) {
       if (f.name == name) column[c] = &f;
     }
     if (column[c] == nullptr) {
-      return core::Report(report_, errors::NoVariable(name));
+      return core::Report(report_, core::errors::NoVariable(name));
     }
   }
   std::vector<FieldSpec> fields;

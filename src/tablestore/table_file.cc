@@ -4,7 +4,8 @@
 #include <array>
 
 #include "core/date.h"
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
+#include "text/text.h"
 
 namespace tablestore {
 namespace {
@@ -23,35 +24,13 @@ dbf::Header TodayHeader() {
 
 }  // namespace
 
-std::string WithExtension(std::string_view path, std::string_view extension) {
-  std::size_t slash = path.find_last_of('/');
-  std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-  std::size_t dot = path.find_last_of('.');
-  std::string out(path);
-  if (dot != std::string_view::npos && dot >= base) out.resize(dot);
-  out += extension;
-  return out;
-}
-
-std::string WithExtensionIfNone(std::string_view name,
-                                std::string_view extension) {
-  std::size_t slash = name.find_last_of('/');
-  std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-  if (name.find('.', base) != std::string_view::npos) return std::string(name);
-  return std::string(name) + std::string(extension);
-}
-
 std::string AliasOf(std::string_view path) {
   std::size_t slash = path.find_last_of('/');
   std::string_view base =
       slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::size_t dot = base.find('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
-  std::string alias(base);
-  for (char& c : alias) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return alias;
+  return text::Upper(base);
 }
 
 TableFile::TableFile(std::unique_ptr<core::File> file, std::string path)
@@ -64,7 +43,7 @@ Status TableFile::Create(core::FileSystem& fs, const std::string& path,
                          std::unique_ptr<TableFile>* out) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Create(path, &file)) {
-    return Status::Fail(errors::TableCreate(path, error));
+    return Status::Fail(core::errors::TableCreate(path, error));
   }
   std::unique_ptr<TableFile> table(new TableFile(std::move(file), path));
   int offset = 1;
@@ -87,43 +66,43 @@ Status TableFile::Open(core::FileSystem& fs, const std::string& path,
                        std::unique_ptr<TableFile>* out) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Open(path, core::OpenMode::kReadWriteExclusive, &file)) {
-    return Status::Fail(errors::TableOpen(path, error));
+    return Status::Fail(core::errors::TableOpen(path, error));
   }
   std::uint64_t size = 0;
   if (int error = file->Size(&size)) {
-    return Status::Fail(errors::Read(path, error));
+    return Status::Fail(core::errors::Read(path, error));
   }
   std::array<std::uint8_t, dbf::kHeaderSize> head{};
   std::size_t got = 0;
   if (int error = file->ReadAt(0, head, &got)) {
-    return Status::Fail(errors::Read(path, error));
+    return Status::Fail(core::errors::Read(path, error));
   }
-  if (got < head.size()) return Status::Fail(errors::Read(path, 0));
+  if (got < head.size()) return Status::Fail(core::errors::Read(path, 0));
   std::unique_ptr<TableFile> table(new TableFile(std::move(file), path));
   if (!dbf::DecodeHeader(head, &table->header_)) {
-    return Status::Fail(errors::Corrupt(path, /*can_retry=*/true));
+    return Status::Fail(core::errors::Corrupt(path, /*can_retry=*/true));
   }
   table->header_length_ = table->header_.header_length;
   table->record_length_ = table->header_.record_length;
   if (size < table->header_length_) {
-    return Status::Fail(errors::Corrupt(path, /*can_retry=*/true));
+    return Status::Fail(core::errors::Corrupt(path, /*can_retry=*/true));
   }
   std::vector<std::uint8_t> area(table->header_length_ - dbf::kHeaderSize);
   if (int error = table->file_->ReadAt(dbf::kHeaderSize, area, &got)) {
-    return Status::Fail(errors::Read(path, error));
+    return Status::Fail(core::errors::Read(path, error));
   }
   if (got < area.size()) {
-    return Status::Fail(errors::Corrupt(path, /*can_retry=*/true));
+    return Status::Fail(core::errors::Corrupt(path, /*can_retry=*/true));
   }
   std::size_t end;
   if (!dbf::DecodeDescriptors(area, &table->fields_, &end)) {
-    return Status::Fail(errors::Corrupt(path, /*can_retry=*/false));
+    return Status::Fail(core::errors::Corrupt(path, /*can_retry=*/false));
   }
   // Field offsets index the record buffer: a record length that does not
   // cover the fields would read past it.
   if (static_cast<std::size_t>(dbf::RecordLengthOf(table->fields_)) !=
       table->record_length_) {
-    return Status::Fail(errors::Corrupt(path, /*can_retry=*/false));
+    return Status::Fail(core::errors::Corrupt(path, /*can_retry=*/false));
   }
   table->has_memo_ = table->header_.version == dbf::kVersionWithMemo;
   std::uint64_t body = size - table->header_length_;

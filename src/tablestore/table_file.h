@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_name.h"
 #include "core/file_system.h"
 #include "core/status.h"
 #include "tablestore/block_cache.h"
@@ -81,15 +82,10 @@ class TableFile {
   bool header_due_ = false;
 };
 
-// `name` with `extension` (".dbf") added when it has none.
-std::string WithExtensionIfNone(std::string_view name,
-                                std::string_view extension);
 // The table file name: `name` with ".dbf" added when it has no extension.
 inline std::string TablePath(std::string_view name) {
-  return WithExtensionIfNone(name, ".dbf");
+  return core::WithExtensionIfNone(name, ".dbf");
 }
-// `path` with its extension replaced (or added).
-std::string WithExtension(std::string_view path, std::string_view extension);
 // "CS" for "cs.dbf" or "dir/cs.dbf".
 std::string AliasOf(std::string_view path);
 

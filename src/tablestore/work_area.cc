@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
+#include "tablestore/index_format.h"
 #include "text/number.h"
 #include "text/text.h"
 
 namespace tablestore {
 namespace {
 
-constexpr int kMaxKeyLength = 256;
 constexpr std::uint8_t kNegativeDigitBase = 0x5C;
 
 std::string_view Strip(std::string_view s) {
@@ -53,7 +53,9 @@ bool ParseKeyExpression(std::string_view expression,
   s.numeric = f.type == dbf::kNumeric;
   // The key of the blank record fixes type and length: a character field's
   // width, a numeric field's width and decimals, a memo's empty text.
-  s.length = f.type == dbf::kMemo ? 0 : std::min(f.width, kMaxKeyLength);
+  s.length = f.type == dbf::kMemo
+                 ? 0
+                 : std::min(f.width, static_cast<int>(ntx::kMaxKeyLength));
   s.decimals = s.numeric ? f.decimals : 0;
   *rule = s;
   return true;
@@ -97,8 +99,7 @@ void MakeKey(const KeyRule& rule, const dbf::FieldDescriptor& field,
   key->resize(start + length, ' ');
   if (rule.upper) {
     for (std::size_t i = start; i < key->size(); ++i) {
-      char& c = (*key)[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      (*key)[i] = text::UpperByte((*key)[i]);
     }
   }
 }
@@ -294,7 +295,8 @@ Status Workspace::Area::PackMemo(bool keep_values) {
         std::uint32_t block = 0;
         if (!dbf::DecodeMemoReference(ref, &block)) {
           RETURN_IF_ERROR(core::Report(
-              report_, errors::Corrupt(table_->path(), /*can_retry=*/false)));
+              report_,
+              core::errors::Corrupt(table_->path(), /*can_retry=*/false)));
           block = 0;
         }
         std::uint32_t new_block = 0;
@@ -343,14 +345,14 @@ Status Workspace::Area::CreateIndex(const std::string& path,
   KeyRule rule;
   std::string name;
   if (!ParseKeyExpression(expression, table_->fields(), &rule, &name)) {
-    return Status::Fail(errors::NoVariable(name));
+    return Status::Fail(core::errors::NoVariable(name));
   }
   const dbf::FieldDescriptor& f =
       table_->fields()[static_cast<std::size_t>(rule.field)];
   if (rule.upper && f.type == dbf::kNumeric) {
-    return Status::Fail(errors::KeyType());
+    return Status::Fail(core::errors::KeyType());
   }
-  if (rule.length == 0) return Status::Fail(errors::KeyWidth());
+  if (rule.length == 0) return Status::Fail(core::errors::KeyWidth());
   IndexHeaderInfo info;
   info.expression = std::string(expression);
   info.key_length = rule.length;
@@ -380,9 +382,7 @@ Status Workspace::Area::AddIndex(const std::string& path) {
       table_->fields()[static_cast<std::size_t>(rule.field)].type ==
           dbf::kMemo) {
     (void)file->Close();
-    core::Error e = errors::Corrupt(path, /*can_retry=*/false);
-    e.can_default = false;
-    return Status::Fail(e);
+    return Status::Fail(core::errors::CorruptIndex(path));
   }
   // The file's own key length and decimals are the truth for its keys.
   rule.length = info.key_length;
@@ -433,9 +433,9 @@ Status Workspace::Area::Close() {
   if (memo_ != nullptr) keep(memo_->Close());
   // A failed close keeps the files, so that the close after "Quit" can
   // still leave them consistent.
-  if (!first.ok()) return first;
+  RETURN_IF_ERROR(first);
   Forget();
-  return first;
+  return Status();
 }
 
 void Workspace::Area::CloseAfterFailure() {

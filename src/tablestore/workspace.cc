@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tablestore/table_errors.h"
+#include "core/error_catalogue.h"
 #include "tablestore/work_area.h"
 #include "text/text.h"
 
@@ -40,7 +40,7 @@ Workspace::Area* Workspace::FieldArea(const Field& field) const {
 Status Workspace::CurrentOrReport(const char* operation, Area** out) {
   *out = AreaAt(current_);
   if (*out != nullptr) return Status();
-  return core::Report(report_, errors::NotInUse(operation));
+  return core::Report(report_, core::errors::NotInUse(operation));
 }
 
 // --- Work areas -----------------------------------------------------------
@@ -73,10 +73,10 @@ Status Workspace::CheckAlias(const std::string& path, bool* usable) {
   std::string alias = AliasOf(path);
   char first = alias.empty() ? '\0' : alias[0];
   if (!((first >= 'A' && first <= 'Z') || first == '_')) {
-    return core::Report(report_, errors::IllegalAlias(alias));
+    return core::Report(report_, core::errors::IllegalAlias(alias));
   }
   if (AliasTaken(alias)) {
-    return core::Report(report_, errors::AliasInUse(alias));
+    return core::Report(report_, core::errors::AliasInUse(alias));
   }
   *usable = true;
   return Status();
@@ -85,22 +85,19 @@ Status Workspace::CheckAlias(const std::string& path, bool* usable) {
 Status Workspace::OpenFiles(const std::string& path,
                             std::unique_ptr<TableFile>* table,
                             std::unique_ptr<MemoFile>* memo, bool* opened) {
+  auto open = [&]() -> Status {
+    table->reset();
+    memo->reset();
+    RETURN_IF_ERROR(TableFile::Open(fs_, path, table));
+    if ((*table)->has_memo()) {
+      Status s = MemoFile::Open(fs_, core::WithExtension(path, ".dbt"), memo);
+      if (!s.ok()) table->reset();
+      return s;
+    }
+    return Status();
+  };
   core::Outcome outcome;
-  RETURN_IF_ERROR(core::RunReported(
-      report_,
-      [&]() -> Status {
-        table->reset();
-        memo->reset();
-        Status opened_table = TableFile::Open(fs_, path, table);
-        if (!opened_table.ok()) return opened_table;
-        if ((*table)->has_memo()) {
-          Status s = MemoFile::Open(fs_, WithExtension(path, ".dbt"), memo);
-          if (!s.ok()) table->reset();
-          return s;
-        }
-        return Status();
-      },
-      &outcome));
+  RETURN_IF_ERROR(core::RunReported(report_, open, &outcome));
   *opened = outcome == core::Outcome::kDone;
   if (!*opened) {
     table->reset();
@@ -230,7 +227,7 @@ Status Workspace::FieldOf(std::string_view name, Field* field) {
         return Status();
       }
     }
-    return Status::Fail(errors::NoVariable(std::string(name)));
+    return Status::Fail(core::errors::NoVariable(text::Upper(name)));
   });
 }
 
@@ -273,12 +270,12 @@ Status Workspace::Memo(const Field& field, std::string* out) {
                       ref.size()),
             &block)) {
       return Status::Fail(
-          errors::Corrupt(a->table().path(), /*can_retry=*/false));
+          core::errors::Corrupt(a->table().path(), /*can_retry=*/false));
     }
     if (block == 0) return Status();
     if (a->memo() == nullptr) {
       return Status::Fail(
-          errors::Corrupt(a->table().path(), /*can_retry=*/false));
+          core::errors::Corrupt(a->table().path(), /*can_retry=*/false));
     }
     return a->memo()->Read(block, out);
   });
@@ -288,7 +285,7 @@ Status Workspace::ReplaceReported(const Field& field,
                                   const std::function<Status(Area&)>& store) {
   Area* a = FieldArea(field);
   if (a == nullptr) {
-    return core::Report(report_, errors::NotInUse("REPLACE"));
+    return core::Report(report_, core::errors::NotInUse("REPLACE"));
   }
   for (;;) {
     if (a->eof()) return Status();
@@ -298,7 +295,7 @@ Status Workspace::ReplaceReported(const Field& field,
     if (outcome == core::Outcome::kDone) return Status();
     // A value passed over counts as a replace of a field that does not
     // exist; only Retry (the whole replace again) or Quit are offered.
-    core::Error missing = errors::NoVariable(
+    core::Error missing = core::errors::NoVariable(
         a->fields()[static_cast<std::size_t>(field.index)].name);
     for (;;) {
       core::Answer answer = report_.Ask(missing);
@@ -315,13 +312,13 @@ Status Workspace::Replace(const Field& field, std::string_view value) {
     const dbf::FieldDescriptor& f =
         a.fields()[static_cast<std::size_t>(field.index)];
     if (f.type == dbf::kNumeric) {
-      return Status::Fail(errors::DataType(f.name));
+      return Status::Fail(core::errors::DataType(f.name));
     }
     if (f.type == dbf::kMemo) {
       std::uint32_t block = 0;
       if (a.memo() == nullptr) {
         return Status::Fail(
-            errors::Corrupt(a.table().path(), /*can_retry=*/false));
+            core::errors::Corrupt(a.table().path(), /*can_retry=*/false));
       }
       RETURN_IF_ERROR(a.memo()->Write(value, &block));
       dbf::EncodeMemoReference(block,
@@ -343,12 +340,12 @@ Status Workspace::Replace(const Field& field, double value) {
     const dbf::FieldDescriptor& f =
         a.fields()[static_cast<std::size_t>(field.index)];
     if (f.type != dbf::kNumeric) {
-      return Status::Fail(errors::DataType(f.name));
+      return Status::Fail(core::errors::DataType(f.name));
     }
     std::string digits = text::Str(value, f.width, f.decimals);
     std::memcpy(a.MutableRecord() + f.offset, digits.data(), digits.size());
     if (!digits.empty() && digits.find_first_not_of('*') == std::string::npos) {
-      return Status::Fail(errors::DataWidth(f.name));
+      return Status::Fail(core::errors::DataWidth(f.name));
     }
     return Status();
   });
@@ -429,7 +426,7 @@ Status Workspace::CreateIndex(std::string_view file,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBCREATEINDEX", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".ntx");
+  std::string path = core::WithExtensionIfNone(file, ".ntx");
   return core::RunReported(report_, [&]() {
     return a->CreateIndex(path, expression, unique_indexing_);
   });
@@ -446,7 +443,7 @@ Status Workspace::OrdListAdd(std::string_view file) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("ORDLISTADD", &a));
   if (a == nullptr) return Status();
-  std::string path = WithExtensionIfNone(file, ".ntx");
+  std::string path = core::WithExtensionIfNone(file, ".ntx");
   return core::RunReported(report_, [&]() { return a->AddIndex(path); });
 }
 
@@ -457,12 +454,12 @@ Status Workspace::SeekKey(const std::function<std::string(const KeyRule&)>& key,
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBSEEK", &a));
   if (a == nullptr) return Status();
-  RETURN_IF_ERROR(core::RunReported(report_, [&]() -> Status {
-    Status committed = a->Commit();
-    if (!committed.ok()) return committed;
-    if (!a->has_order()) return Status::Fail(errors::NotIndexed());
+  auto seek = [&]() -> Status {
+    RETURN_IF_ERROR(a->Commit());
+    if (!a->has_order()) return Status::Fail(core::errors::NotIndexed());
     return a->Seek(key(a->order_rule()), &hit);
-  }));
+  };
+  RETURN_IF_ERROR(core::RunReported(report_, seek));
   if (found != nullptr) *found = hit;
   return Status();
 }

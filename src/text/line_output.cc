@@ -3,6 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/error_catalogue.h"
+#include "core/file_name.h"
+
 namespace text {
 namespace {
 
@@ -10,36 +13,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kEndMark = 0x1A;
 // File output collects in memory and goes to disk in blocks of this size.
 constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
-constexpr int kAlternateCreateError = 2013;
-constexpr int kPrinterCreateError = 2014;
-constexpr int kWriteError = 1011;
-
-core::Error TermError(int subcode, std::string description,
-                      const std::string& name, int os_code, bool can_retry,
-                      bool can_default) {
-  core::Error error;
-  error.subsystem = "TERM";
-  error.subcode = subcode;
-  error.description = std::move(description);
-  error.file_name = name;
-  error.os_code = os_code;
-  error.can_retry = can_retry;
-  error.can_default = can_default;
-  return error;
-}
-
-// "name" without an extension gets `extension`; a dot after the last path
-// separator counts as an extension, as in "mtrx.net".
-std::string WithDefaultExtension(std::string_view name,
-                                 std::string_view extension) {
-  std::string result(name);
-  std::size_t slash = result.find_last_of('/');
-  std::size_t dot = result.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    result += extension;
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -72,8 +45,7 @@ class LineOutput::Channel {
     offset_ += buffer_.size();
     buffer_.clear();
     if (error != 0) {
-      return core::Report(report, TermError(kWriteError, "Write error", name_,
-                                            error, false, false));
+      return core::Report(report, core::errors::TermWrite(name_, error));
     }
     return Status();
   }
@@ -124,18 +96,18 @@ void LineOutput::SetAlternate(bool on) { alternate_on_ = on; }
 void LineOutput::SetPrinter(bool on) { printer_on_ = on; }
 
 Status LineOutput::SetAlternateFile(std::string_view name, bool end_mark) {
-  return OpenChannel(&alternate_, WithDefaultExtension(name, ".txt"),
-                     name.empty(), end_mark, kAlternateCreateError);
+  return OpenChannel(&alternate_, core::WithExtensionIfNone(name, ".txt"),
+                     name.empty(), end_mark, &core::errors::AlternateCreate);
 }
 
 Status LineOutput::SetPrinterFile(std::string_view name) {
-  return OpenChannel(&printer_, WithDefaultExtension(name, ".prn"),
-                     name.empty(), false, kPrinterCreateError);
+  return OpenChannel(&printer_, core::WithExtensionIfNone(name, ".prn"),
+                     name.empty(), false, &core::errors::PrinterCreate);
 }
 
 Status LineOutput::OpenChannel(std::unique_ptr<Channel>* channel,
                                const std::string& name, bool close_only,
-                               bool end_mark, int create_subcode) {
+                               bool end_mark, CreateError create_error) {
   if (*channel != nullptr) {
     std::unique_ptr<Channel> closing = std::move(*channel);
     RETURN_IF_ERROR(closing->Close(report_));
@@ -150,7 +122,7 @@ Status LineOutput::OpenChannel(std::unique_ptr<Channel>* channel,
         int error = fs_.Create(name, &file);
         if (error == 0) return Status();
         return Status::Fail(
-            TermError(create_subcode, "Create error", name, error, true, true));
+            create_error(name, error, core::SourceLocation::Current()));
       },
       &outcome));
   if (outcome == core::Outcome::kDone) {

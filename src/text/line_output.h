@@ -63,8 +63,11 @@ class LineOutput {
  private:
   class Channel;
   Status Deliver(std::string_view bytes);
+  // The catalogue's create error of a channel.
+  using CreateError = core::Error (*)(const std::string& file, int os_code,
+                                      core::SourceLocation where);
   Status OpenChannel(std::unique_ptr<Channel>* channel, const std::string& name,
-                     bool close_only, bool end_mark, int create_subcode);
+                     bool close_only, bool end_mark, CreateError create_error);
   core::FileSystem& fs_;
   core::ErrorReport& report_;
   ConsoleSink* console_sink_;

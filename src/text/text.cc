@@ -51,9 +51,7 @@ std::string_view Ltrim(std::string_view s) {
 }
 
 void UpperInPlace(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = UpperByte(c);
 }
 
 void LowerInPlace(std::string& s) {

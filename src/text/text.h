@@ -31,6 +31,9 @@ std::string_view Trim(std::string_view s);
 // LTRIM: without leading blanks, tabs, LF and CR.
 std::string_view Ltrim(std::string_view s);
 // Only a-z (UPPER) or A-Z (LOWER) change; length is kept.
+inline char UpperByte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string Upper(std::string_view s);
 std::string Lower(std::string_view s);
 void UpperInPlace(std::string& s);

@@ -40,7 +40,7 @@ core::Status RunMain(core::FileSystem& fs, core::ErrorReport& report) {
   tablestore::Workspace db(fs, report);
   text::LineOutput out(fs, report, &console);
   core::ByteFiles files(fs, report);
-  import::Context ctx{fs, report, db, out, files};
+  stage::Context ctx{fs, report, db, out, files};
   core::Status status = Main(console, ctx);
   if (status.ok()) status = out.CloseAll();
   if (!status.ok()) {

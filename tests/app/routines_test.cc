@@ -51,7 +51,7 @@ class RoutinesTest : public testing::Test {
     tablestore::Workspace db(fs_, report_);
     text::LineOutput out(fs_, report_, &console);
     core::ByteFiles files(fs_, report_);
-    import::Context ctx{fs_, report_, db, out, files};
+    stage::Context ctx{fs_, report_, db, out, files};
     return Main(console, ctx);
   }
   void PutInput() {

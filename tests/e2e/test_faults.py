@@ -23,12 +23,14 @@ def write(cwd, name, data):
 
 def run_limited(cwd, limit, keys=b""):
     """Runs affilnet without a terminal with no file allowed to grow past
-    `limit` bytes; SIGXFSZ is ignored so that the write fails instead."""
+    `limit` bytes (ulimit -f). The signals are as a shell leaves them
+    (subprocess restores SIGXFSZ, which Python ignores, to its default), so
+    the limit would kill a run that did not ignore SIGXFSZ itself."""
     def limit_files():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return subprocess.run([BIN], cwd=cwd, input=keys, capture_output=True,
-                          preexec_fn=limit_files, timeout=300)
+                          preexec_fn=limit_files, restore_signals=True,
+                          timeout=300)
 
 
 def long_abstract_export():
@@ -44,12 +46,15 @@ def long_abstract_export():
 
 
 class DiskFullTest(unittest.TestCase):
-    """A write that does not fit: the report names the file and the OS code,
-    offers only Quit, the run ends with status 1 and the tables left behind
-    are whole."""
+    """A write that does not fit (a file-size limit: the run ignores SIGXFSZ
+    and the write fails with EFBIG, as on a full disk): the report names the
+    file and the OS code, offers only Quit, the run ends with status 1 and
+    the tables left behind are whole."""
 
     def check_write_error(self, cwd, done, subsystem, name, routines):
         message = "Error %s/1011  Write error: %s" % (subsystem, name)
+        self.assertNotEqual(done.returncode, -signal.SIGXFSZ,
+                            "killed by the file-size limit")
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertEqual(
             done.stderr.decode(),

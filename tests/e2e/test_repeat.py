@@ -24,8 +24,9 @@ def snapshot(cwd):
 class RepeatTest(unittest.TestCase):
 
     def test_runs_in_the_same_directory_agree(self):
-        if not os.path.exists(INPUT):
-            self.skipTest("shared exports not found")
+        # The shared exports are always there where the tests run: a missing
+        # one fails rather than passing untested.
+        self.assertTrue(os.path.isfile(INPUT), "shared export missing: " + INPUT)
         cwd = scratch_dir(self, INPUT)
         first = run_plain(cwd, None)
         self.assertEqual(first.returncode, 0, first.stderr)

@@ -66,7 +66,7 @@ TEST(Edges, CountsEveryPairOfARecordInKeyOrder) {
   MakeAddresses(s, addresses);
 
   ASSERT_TRUE(RunNetworkStage(s).ok());
-  EXPECT_THAT(s.report().asked, IsEmpty());
+  EXPECT_THAT(s.report().asked(), IsEmpty());
 
   EXPECT_THAT(s.ReadTable("edgelist"),
               ElementsAre(Row{"v1", "v2", "v1v2_", "1", "0.500000"},
@@ -163,8 +163,8 @@ TEST(Edges, VertexNumberWiderThanItsFieldIsReportedNotMerged) {
 
   const core::Status status = AccumulateEdges(s.ctx());
   EXPECT_TRUE(status.is_quit());
-  ASSERT_EQ(s.report().asked.size(), 1u);
-  const core::Error& error = s.report().asked[0];
+  ASSERT_EQ(s.report().asked().size(), 1u);
+  const core::Error& error = s.report().asked()[0];
   EXPECT_EQ(error.Message(), "Error DBFNTX/1021  Data width error: COL");
   EXPECT_FALSE(error.can_retry);
   EXPECT_FALSE(error.can_default);

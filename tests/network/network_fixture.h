@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "network/pipeline.h"
 #include "network/steps.h"
 #include "testutil/stage_context.h"
 
@@ -33,12 +34,9 @@ inline void MakeAddresses(
   s.MakeTable("cs", kAddressFields, rows);
 }
 
-// The network stage as MAIN runs it.
+// The network stage as MAIN runs it, then every table closed.
 inline core::Status RunNetworkStage(testutil::StageContext& s) {
-  RETURN_IF_ERROR(BuildVocabulary(s.ctx()));
-  RETURN_IF_ERROR(AccumulateEdges(s.ctx()));
-  RETURN_IF_ERROR(s.db().CloseAll());
-  RETURN_IF_ERROR(WriteNetworkFiles(s.ctx()));
+  RETURN_IF_ERROR(RunNetwork(s.ctx()));
   return s.db().CloseAll();
 }
 

@@ -33,7 +33,7 @@ TEST(Vocabulary, NumbersTheDistinctNormalisedNamesInKeyOrder) {
     SCOPED_TRACE(run);
     ASSERT_TRUE(BuildVocabulary(s.ctx()).ok());
     ASSERT_TRUE(s.db().CloseAll().ok());
-    EXPECT_THAT(s.report().asked, IsEmpty());
+    EXPECT_THAT(s.report().asked(), IsEmpty());
 
     const std::string q = "Q" + std::string(54, 'q');
     EXPECT_THAT(
@@ -87,8 +87,8 @@ TEST(Vocabulary, EmptyAddressTableGivesAnEmptyVocabulary) {
 TEST(Vocabulary, MissingAddressTableIsReported) {
   testutil::StageContext s;
   EXPECT_TRUE(BuildVocabulary(s.ctx()).is_quit());
-  ASSERT_FALSE(s.report().asked.empty());
-  EXPECT_EQ(s.report().asked[0].Message(),
+  ASSERT_FALSE(s.report().asked().empty());
+  EXPECT_EQ(s.report().asked()[0].Message(),
             "Error DBFNTX/1001  Open error: cs.dbf");
   EXPECT_FALSE(s.Exists("cs1.dbf"));
 }

@@ -4,6 +4,7 @@ namespace testutil {
 
 core::Answer ScriptedReport::Ask(const core::Error& error) {
   asked_.push_back(error);
+  routines_.push_back(core::ActiveRoutines());
   char letter = next_ < script_.size() ? script_[next_++] : 'Q';
   switch (letter) {
     case 'R':
@@ -27,6 +28,7 @@ void ScriptedReport::Reset(std::string script) {
   script_ = std::move(script);
   next_ = 0;
   asked_.clear();
+  routines_.clear();
 }
 
 }  // namespace testutil

@@ -2,96 +2,163 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 
+#include "stage/steps.h"
+#include "testutil/fs_bytes.h"
 #include "text/number.h"
 #include "text/text.h"
+#include "wos/pipeline.h"
+#include "wos/steps.h"
 
 namespace testutil {
-
 namespace {
+
+// Above every area the steps use.
 constexpr int kSpareArea = 20;
+// The highest area an import or network step uses.
+constexpr int kLastStepArea = 9;
+
 }  // namespace
 
 StageContext::StageContext()
-    : fs_(core::NewMemoryFileSystem()),
-      db_(std::make_unique<tablestore::Workspace>(*fs_, report_)),
-      out_(std::make_unique<text::LineOutput>(*fs_, report_, &screen_)),
-      files_(std::make_unique<core::ByteFiles>(*fs_, report_)),
-      ctx_(std::make_unique<import::Context>(
-          import::Context{*fs_, report_, *db_, *out_, *files_})) {}
+    : memory_(core::NewMemoryFileSystem()),
+      fs_(*memory_),
+      db_(fs_, report_),
+      out_(fs_, report_, &screen_),
+      files_(fs_, report_),
+      ctx_{fs_, report_, db_, out_, files_} {}
 
 StageContext::~StageContext() {
-  EXPECT_TRUE(db_->CloseAll().ok());
-  EXPECT_TRUE(out_->CloseAll().ok());
+  EXPECT_TRUE(db_.CloseAll().ok());
+  EXPECT_TRUE(out_.CloseAll().ok());
 }
 
 void StageContext::MakeTable(const std::string& table,
                              const std::vector<tablestore::FieldSpec>& fields,
                              const std::vector<Row>& rows) {
-  const int area = db_->current_area();
-  db_->Select(kSpareArea);
-  ASSERT_TRUE(db_->Create(table, fields).ok()) << table;
+  const int area = db_.current_area();
+  db_.Select(kSpareArea);
+  ASSERT_TRUE(db_.Create(table, fields).ok()) << table;
   std::vector<tablestore::Field> handles(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    ASSERT_TRUE(db_->FieldOf(fields[i].name, &handles[i]).ok());
+    ASSERT_TRUE(db_.FieldOf(fields[i].name, &handles[i]).ok());
   }
   for (const Row& row : rows) {
-    ASSERT_TRUE(db_->Append().ok());
+    ASSERT_TRUE(db_.Append().ok());
     for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i) {
       core::Status status =
           handles[i].type == 'N'
-              ? db_->Replace(handles[i], std::strtod(row[i].c_str(), nullptr))
-              : db_->Replace(handles[i], row[i]);
+              ? db_.Replace(handles[i], std::strtod(row[i].c_str(), nullptr))
+              : db_.Replace(handles[i], row[i]);
       ASSERT_TRUE(status.ok()) << table << "." << fields[i].name;
     }
   }
-  ASSERT_TRUE(db_->Close().ok());
-  db_->Select(area);
+  ASSERT_TRUE(db_.Close().ok());
+  db_.Select(area);
 }
 
-std::vector<Row> StageContext::ReadTable(const std::string& table) {
+std::vector<Row> StageContext::ReadTable(const std::string& table,
+                                         const std::vector<std::string>& fields,
+                                         Values values) {
   std::vector<Row> rows;
-  const int area = db_->current_area();
-  db_->Select(kSpareArea);
-  EXPECT_TRUE(db_->Use(table).ok()) << table;
-  const std::vector<tablestore::FieldSpec> fields = db_->Structure();
-  std::vector<tablestore::Field> handles(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    EXPECT_TRUE(db_->FieldOf(fields[i].name, &handles[i]).ok());
+  const int area = db_.current_area();
+  db_.Select(kSpareArea);
+  EXPECT_TRUE(db_.Use(table).ok()) << table;
+  std::vector<std::string> names = fields;
+  if (names.empty()) {
+    for (const tablestore::FieldSpec& field : db_.Structure()) {
+      names.push_back(field.name);
+    }
   }
-  while (!db_->Eof()) {
-    Row row;
+  std::vector<tablestore::Field> handles(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(db_.FieldOf(names[i], &handles[i]).ok()) << names[i];
+  }
+  while (!db_.Eof()) {
+    Row& row = rows.emplace_back();
     for (const tablestore::Field& field : handles) {
-      if (field.type == 'N') {
-        row.emplace_back(text::Ltrim(text::Str(db_->Num(field))));
+      if (field.type == 'M') {
+        std::string memo;
+        EXPECT_TRUE(db_.Memo(field, &memo).ok());
+        row.push_back(memo);
+      } else if (values == Values::kStored) {
+        row.emplace_back(db_.Text(field));
+      } else if (field.type == 'N') {
+        row.emplace_back(text::Ltrim(text::Str(db_.Num(field))));
       } else {
-        row.emplace_back(text::Trim(db_->Text(field)));
+        row.emplace_back(text::Trim(db_.Text(field)));
       }
     }
-    rows.push_back(std::move(row));
-    EXPECT_TRUE(db_->Skip().ok());
+    EXPECT_TRUE(db_.Skip().ok());
   }
-  EXPECT_TRUE(db_->Close().ok());
-  db_->Select(area);
+  EXPECT_TRUE(db_.Close().ok());
+  db_.Select(area);
   return rows;
 }
 
-std::string StageContext::ReadFile(const std::string& name) {
-  std::unique_ptr<core::File> file;
-  if (fs_->Open(name, core::OpenMode::kReadShared, &file) != 0) return "";
-  std::uint64_t size = 0;
-  EXPECT_EQ(file->Size(&size), 0);
-  std::string bytes(size, '\0');
-  std::size_t read = 0;
-  EXPECT_EQ(file->ReadAt(0,
-                         std::span<std::uint8_t>(
-                             reinterpret_cast<std::uint8_t*>(bytes.data()),
-                             bytes.size()),
-                         &read),
-            0);
-  bytes.resize(read);
-  return bytes;
+std::vector<tablestore::FieldSpec> StageContext::StructureOf(
+    const std::string& table) {
+  const int area = db_.current_area();
+  db_.Select(kSpareArea);
+  EXPECT_TRUE(db_.Use(table).ok()) << table;
+  std::vector<tablestore::FieldSpec> fields = db_.Structure();
+  EXPECT_TRUE(db_.Close().ok());
+  db_.Select(area);
+  return fields;
 }
+
+std::string StageContext::ReadFile(const std::string& name) {
+  return ReadAll(fs_, name);
+}
+
+void StageContext::WriteFile(const std::string& name,
+                             const std::string& bytes) {
+  WriteAll(fs_, name, bytes);
+}
+
+void StageContext::WriteData2(const std::vector<std::string>& lines,
+                              bool final_line_end) {
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    bytes += lines[i];
+    if (i + 1 < lines.size() || final_line_end) bytes += "\r\n";
+  }
+  WriteFile("data2.txt", bytes);
+}
+
+bool StageContext::AllClosed() {
+  const int area = db_.current_area();
+  bool closed = true;
+  for (int a = 1; a <= kLastStepArea; ++a) {
+    db_.Select(a);
+    closed = closed && !db_.InUse();
+  }
+  db_.Select(area);
+  return closed;
+}
+
+core::Status StageContext::RunImportThrough(
+    core::Status (*last)(stage::Context&)) {
+  const std::span<const stage::Step> steps = wos::ImportSteps();
+  auto at = [&](core::Status (*run)(stage::Context&)) {
+    return std::find_if(steps.begin(), steps.end(),
+                        [&](const stage::Step& s) { return s.run == run; });
+  };
+  const auto first = at(&wos::CreateEmptyTables);
+  const auto end = at(last);
+  EXPECT_TRUE(first <= end && end != steps.end());
+  return stage::RunSteps(ctx_, {first, end + 1});
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+  std::string padded = text.substr(0, width);
+  padded.resize(width, ' ');
+  return padded;
+}
+
+std::string Trimmed(std::string_view s) { return std::string(text::Trim(s)); }
 
 }  // namespace testutil

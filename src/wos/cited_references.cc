@@ -1,0 +1,220 @@
+// Cited references: every line of every CR tag becomes one row of `cr`, keyed
+// by the citing record. A first pass stores the reference text without its
+// DOI part, the DOI part and the cited source; a second pass over `cr` alone
+// derives the cited first author and year; rows without text are removed.
+//
+// A cited reference is a list of elements separated by ", ": author, year,
+// source, further elements and possibly a DOI part that begins with "DOI".
+// Any element may be missing, so every derivation below takes what stands in
+// the expected place and keeps going.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/number.h"
+#include "text/text.h"
+#include "wos/normalize_chunk.h"  // kSplitMarker, kContinuationTag
+#include "wos/record_walker.h"
+#include "wos/steps.h"
+
+namespace wos {
+namespace {
+
+using tablestore::Field;
+using tablestore::Workspace;
+
+// cr while the records are walked; data and core are in the areas of
+// record_walker.h.
+constexpr int kCrArea = 6;
+// The second pass has `cr` alone.
+constexpr int kCrAloneArea = 1;
+
+constexpr std::string_view kDoiStart = ", DOI";
+constexpr std::string_view kBlankRun = "   ";
+constexpr std::int64_t kTextLimit = 90;  // of `cr` (a field of 254)
+constexpr std::int64_t kSourceLimit = 40;
+constexpr std::int64_t kDoiLimit = 90;
+
+// The cited source of reference text `t`: its third element, or its second
+// when the reference starts with a year ("19.." or "20.."). A four-digit
+// number at its end (a year or volume run into the source) is dropped, and a
+// source that starts with a number is a patent. The result views `t` or a
+// literal.
+std::string_view CitedSource(std::string_view t) {
+  std::string_view source = " ";
+  std::string_view year_first_source;
+  if (text::Contains(",", t)) {
+    // After the first "," comes its blank; both are dropped.
+    source = text::Substr(t, text::At(",", t) + 2);
+    if (text::PrefixEqual(t, "19") || text::PrefixEqual(t, "20")) {
+      year_first_source =
+          text::Contains(",", source)
+              ? text::Substr(source, 1, text::At(",", source) - 1)
+              : source;
+    }
+    if (text::Contains(",", source)) {
+      source = text::Substr(source, text::At(",", source) + 2);
+      if (text::Contains(",", source)) {
+        source = text::Substr(source, 1, text::At(",", source) - 1);
+      }
+    } else {
+      source = " ";
+    }
+  }
+  if (text::GreaterThanBlank(year_first_source)) source = year_first_source;
+  source = text::Trim(source);
+  if (text::Val(text::Substr(source, -4)).value > 0) {
+    if (text::Val(source).value > 0) return "PATENT";
+    const auto length = static_cast<std::int64_t>(source.size());
+    source = text::Trim(text::Substr(source, 1, length - 4));
+  }
+  return source;
+}
+
+// First pass: walks the records of `data` and appends to `cr`.
+class ReferenceLines {
+ public:
+  explicit ReferenceLines(Workspace& db)
+      : db_(db), lines_(db, RecordWalker::Core::kFollow) {}
+
+  Status Run() {
+    RETURN_IF_ERROR(lines_.Open());
+    db_.Select(kCrArea);
+    RETURN_IF_ERROR(db_.Use("cr"));
+    RETURN_IF_ERROR(db_.Zap());
+    RETURN_IF_ERROR(db_.FieldOf("nr", &nr_));
+    RETURN_IF_ERROR(db_.FieldOf("cr", &cr_));
+    RETURN_IF_ERROR(db_.FieldOf("journalcr", &journalcr_));
+    RETURN_IF_ERROR(db_.FieldOf("doi", &doi_));
+
+    RETURN_IF_ERROR(lines_.Start());
+    while (!lines_.AtEnd()) {
+      if (text::PrefixEqual(lines_.Tag(), "CR ")) {
+        RETURN_IF_ERROR(HandleLine());
+        RETURN_IF_ERROR(lines_.Next());
+        // The line that ends the continuation lines is examined again by
+        // the loop, without moving.
+        while (text::PrefixEqual(lines_.Tag(), kContinuationTag) &&
+               !lines_.AtEnd()) {
+          RETURN_IF_ERROR(HandleLine());
+          RETURN_IF_ERROR(lines_.Next());
+        }
+      } else {
+        RETURN_IF_ERROR(lines_.Next());
+      }
+    }
+    return Status();
+  }
+
+ private:
+  // One reference line at the current line of `data`; may move on by one
+  // line to join a piece of the same reference.
+  Status HandleLine() {
+    text_.assign(text::Trim(lines_.Text()));
+    if (text::Contains(kSplitMarker, text_)) {
+      // Normalisation cut this line; its rest is the next line. The pieces
+      // join without a gap.
+      RETURN_IF_ERROR(AppendNextLine());
+      text_ = text::Strtran(text_, kSplitMarker, "");
+    }
+    std::string_view doi = " ";
+    if (text::Contains(kDoiStart, text_)) {
+      if (text_.ends_with(kDoiStart)) {
+        // The identifier was carried over to the next line.
+        text_.push_back(' ');
+        RETURN_IF_ERROR(AppendNextLine());
+      }
+      const std::int64_t at = text::At(kDoiStart, text_);
+      doi_part_.assign(text::Substr(text_, at + 2));
+      text_.resize(static_cast<std::size_t>(at - 1));
+      doi = doi_part_;
+    }
+
+    db_.Select(kCrArea);
+    RETURN_IF_ERROR(db_.Append());
+    const std::string_view source = CitedSource(text_);
+    RETURN_IF_ERROR(db_.Replace(cr_, text::Substr(text_, 1, kTextLimit)));
+    RETURN_IF_ERROR(
+        db_.Replace(journalcr_, text::Substr(source, 1, kSourceLimit)));
+    RETURN_IF_ERROR(db_.Replace(nr_, lines_.key()));
+    return db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit));
+  }
+
+  // Moves to the next line and appends its text without its blanks at
+  // either end, whatever its tag, except that a "PT " line is never taken:
+  // it opens the next record, and its text belongs to no reference. The
+  // position then stays.
+  Status AppendNextLine() {
+    const std::int64_t line = lines_.line();
+    RETURN_IF_ERROR(lines_.Next());
+    if (lines_.AtRecordStart()) return lines_.ReturnTo(line);
+    text_.append(text::Ltrim(text::Trim(lines_.Text())));
+    return Status();
+  }
+
+  Workspace& db_;
+  RecordWalker lines_;
+  Field nr_, cr_, journalcr_, doi_;
+  std::string text_;
+  std::string doi_part_;
+};
+
+// Second pass over `cr`, open alone: cuts each source at its first
+// run of three blanks and derives the cited author and year from the stored
+// reference text.
+Status DeriveAuthorAndYear(Workspace& db) {
+  Field cr, rau, rpy, journalcr;
+  RETURN_IF_ERROR(db.FieldOf("cr", &cr));
+  RETURN_IF_ERROR(db.FieldOf("rau", &rau));
+  RETURN_IF_ERROR(db.FieldOf("rpy", &rpy));
+  RETURN_IF_ERROR(db.FieldOf("journalcr", &journalcr));
+  std::string scratch;
+  RETURN_IF_ERROR(db.GoTop());
+  while (!db.Eof()) {
+    const std::string_view source = db.Text(journalcr);
+    const std::int64_t run = text::At(kBlankRun, source);
+    // The cut keeps the first blank of the run. Within the blank fill it
+    // changes nothing, so only a source with text after the run is stored.
+    if (run > 0 && static_cast<std::int64_t>(text::Trim(source).size()) > run) {
+      scratch.assign(text::Substr(source, 1, run));
+      RETURN_IF_ERROR(db.Replace(journalcr, scratch));
+    }
+    scratch.assign(db.Text(cr));
+    if (text::Contains(",", scratch)) {
+      const std::int64_t comma = text::At(",", scratch);
+      const text::Number year = text::Val(text::Substr(scratch, comma + 2, 4));
+      RETURN_IF_ERROR(db.Replace(rau, text::Substr(scratch, 1, comma - 1)));
+      if (year.value > 0) RETURN_IF_ERROR(db.Replace(rpy, year.value));
+    }
+    RETURN_IF_ERROR(db.Skip());
+  }
+  return Status();
+}
+
+// Removes the rows whose reference text is empty or starts below the blank.
+Status RemoveEmptyReferences(Workspace& db) {
+  Field cr;
+  RETURN_IF_ERROR(db.FieldOf("cr", &cr));
+  RETURN_IF_ERROR(db.Eval(
+      [&db] { return db.Delete(); },
+      [&db, &cr] { return text::Compare(text::Trim(db.Text(cr)), " ") < 0; }));
+  return db.Pack();
+}
+
+}  // namespace
+
+Status BuildCitedReferences(Context& ctx) {
+  Workspace& db = ctx.db;
+  {
+    ReferenceLines first_pass(db);
+    RETURN_IF_ERROR(first_pass.Run());
+  }
+  RETURN_IF_ERROR(db.CloseAll());
+  db.Select(kCrAloneArea);
+  RETURN_IF_ERROR(db.Use("cr"));
+  RETURN_IF_ERROR(DeriveAuthorAndYear(db));
+  RETURN_IF_ERROR(RemoveEmptyReferences(db));
+  return db.CloseAll();
+}
+
+}  // namespace wos

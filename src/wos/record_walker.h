@@ -1,0 +1,92 @@
+// The walk over the tagged lines of `data` that every record pass of the
+// import shares: where the first record starts, where each next one
+// starts, and which row of `core` belongs to the line at hand.
+//
+// A record starts at a "PT " line; the first record at the first line whose
+// tag contains "PT", so that a stray byte before the first "PT" (left from
+// a byte-order mark) shifts nothing. The lines before it are never visited.
+// Moving off a "PT " line starts the next record: its number goes up by one
+// and, when the walker follows `core`, `core` moves to its next row, whose
+// key is then the record's. That is how the core step numbered the records,
+// so the rows agree. Each step keeps its own rules for what it does with
+// the lines of a record.
+//
+// Work areas: `data` in kDataArea; `core` in kCoreArea when followed. A step
+// may write into the current `core` row through its own fields of that
+// area; the write reaches the table when the walker moves `core` on.
+#ifndef AFFILNET_WOS_RECORD_WALKER_H_
+#define AFFILNET_WOS_RECORD_WALKER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/status.h"
+#include "tablestore/workspace.h"
+
+namespace wos {
+
+using core::Status;
+
+inline constexpr int kDataArea = 1;  // data: one row per tagged line
+inline constexpr int kCoreArea = 2;  // core: one row per record
+
+class RecordWalker {
+ public:
+  enum class Core {
+    kFollow,  // `core` exists; keep it on the current record's row
+    kNone,    // `core` is being made: records are only counted
+  };
+
+  RecordWalker(tablestore::Workspace& db, Core core);
+
+  // Opens `data` in its area and, when followed, `core` in its area, on
+  // its first row. The walk has not started yet.
+  Status Open();
+  // Starts the walk: on the line after the first line whose tag contains
+  // "PT" (at the end when there is none), in record 1.
+  Status Start();
+
+  bool AtEnd() const { return at_end_; }
+  // The current line's tag (three bytes) and text (the rest of the line,
+  // blank-padded); blank at the end.
+  std::string_view Tag() const { return db_.Text(tag_); }
+  std::string_view Text() const { return db_.Text(text_); }
+  // On a "PT " line: the line that starts the next record.
+  bool AtRecordStart() const;
+
+  // 1-based number of the current record.
+  std::int64_t record_number() const { return record_number_; }
+  // The key (`nr`) of the current record's `core` row, as stored; blank
+  // past the last row. REQUIRES: `core` is followed.
+  const std::string& key() const { return key_; }
+  // The current line (1-based; one past the last at the end) and how many
+  // lines there are.
+  std::int64_t line() const { return line_; }
+  std::int64_t line_count() const { return line_count_; }
+
+  // Moves to the next line. Leaving a "PT " line starts the next record.
+  // Leaves the data area selected.
+  Status Next();
+  // Goes back to `line`, a line of the current record at or before this
+  // one (no "PT " line has been left since). Leaves the data area
+  // selected.
+  Status ReturnTo(std::int64_t line);
+
+ private:
+  // Notes where the data area now stands.
+  void Moved();
+
+  tablestore::Workspace& db_;
+  const bool follow_core_;
+  tablestore::Field tag_, text_, core_nr_;
+  std::string key_;
+  std::int64_t record_number_ = 1;
+  std::int64_t line_ = 0;
+  std::int64_t line_count_ = 0;
+  bool at_end_ = true;
+};
+
+}  // namespace wos
+
+#endif  // AFFILNET_WOS_RECORD_WALKER_H_
