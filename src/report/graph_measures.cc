@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <string>
 
@@ -86,6 +87,32 @@ struct Matrix {
   }
   ~Matrix() {
     if (live) igraph_matrix_destroy(&m);
+  }
+};
+
+struct MatrixList {
+  igraph_matrix_list_t list;
+  bool live = false;
+  Status Init(igraph_integer_t n) {
+    RETURN_IF_ERROR(Check(igraph_matrix_list_init(&list, n), "matrix list"));
+    live = true;
+    return Status();
+  }
+  ~MatrixList() {
+    if (live) igraph_matrix_list_destroy(&list);
+  }
+};
+// A list of pointers to objects owned elsewhere.
+struct PointerVector {
+  igraph_vector_ptr_t v;
+  bool live = false;
+  Status Init() {
+    RETURN_IF_ERROR(Check(igraph_vector_ptr_init(&v, 0), "pointer list"));
+    live = true;
+    return Status();
+  }
+  ~PointerVector() {
+    if (live) igraph_vector_ptr_destroy(&v);
   }
 };
 
@@ -216,35 +243,102 @@ Status LayOut(std::size_t vertex_count, std::span<const Link> links,
   QuietGraphLibrary();
   out->clear();
   if (vertex_count == 0) return Status();
-  IntVector ends;
-  RealVector pull;
-  RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * links.size())));
-  RETURN_IF_ERROR(pull.Init(static_cast<igraph_integer_t>(links.size())));
   // Weights around 1 keep the layout's own balance of pull and push.
   double mean = 0;
   for (double w : weights) mean += w / static_cast<double>(weights.size());
-  for (std::size_t i = 0; i < links.size(); ++i) {
-    VECTOR(ends.v)[2 * i] = links[i].first;
-    VECTOR(ends.v)[2 * i + 1] = links[i].second;
-    VECTOR(pull.v)[i] = weights[i] / mean;
+
+  // Each connected part is laid out by itself (a force layout pushes the
+  // parts of a disconnected graph apart without end); igraph's DLA merge
+  // then packs the parts around the largest.
+  std::vector<std::int32_t> part;
+  std::vector<std::size_t> part_size;
+  {
+    IntVector ends;
+    RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * links.size())));
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      VECTOR(ends.v)[2 * i] = links[i].first;
+      VECTOR(ends.v)[2 * i + 1] = links[i].second;
+    }
+    Graph whole;
+    RETURN_IF_ERROR(whole.Create(vertex_count, ends));
+    IntVector membership, sizes;
+    RETURN_IF_ERROR(membership.Init(0));
+    RETURN_IF_ERROR(sizes.Init(0));
+    igraph_integer_t count = 0;
+    RETURN_IF_ERROR(
+        Check(igraph_connected_components(&whole.g, &membership.v, &sizes.v,
+                                          &count, IGRAPH_WEAK),
+              "components"));
+    for (std::size_t v = 0; v < vertex_count; ++v) {
+      part.push_back(static_cast<std::int32_t>(VECTOR(membership.v)[v]));
+    }
+    for (igraph_integer_t c = 0; c < count; ++c) {
+      part_size.push_back(static_cast<std::size_t>(VECTOR(sizes.v)[c]));
+    }
   }
-  Graph graph;
-  RETURN_IF_ERROR(graph.Create(vertex_count, ends));
-  Matrix positions;
-  RETURN_IF_ERROR(positions.Init());
+  const std::size_t parts = part_size.size();
+  // Vertices of each part in ascending order, and each vertex's place there.
+  std::vector<std::vector<std::uint32_t>> members(parts);
+  std::vector<std::uint32_t> local(vertex_count);
+  for (std::uint32_t v = 0; v < vertex_count; ++v) {
+    local[v] = static_cast<std::uint32_t>(members[part[v]].size());
+    members[part[v]].push_back(v);
+  }
+  std::vector<std::vector<Link>> part_links(parts);
+  std::vector<std::vector<double>> part_pull(parts);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const std::int32_t c = part[links[i].first];
+    part_links[c].emplace_back(local[links[i].first], local[links[i].second]);
+    part_pull[c].push_back(weights[i] / mean);
+  }
+
   igraph_rng_seed(igraph_rng_default(), kLayoutSeed);
-  const double start_temperature =
-      std::sqrt(static_cast<double>(vertex_count)) / 10.0;
+  std::vector<std::unique_ptr<Graph>> graphs;
+  MatrixList layouts;
+  RETURN_IF_ERROR(layouts.Init(static_cast<igraph_integer_t>(parts)));
+  PointerVector graph_list;
+  RETURN_IF_ERROR(graph_list.Init());
+  for (std::size_t c = 0; c < parts; ++c) {
+    IntVector ends;
+    RealVector pull;
+    const std::size_t n = part_links[c].size();
+    RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * n)));
+    RETURN_IF_ERROR(pull.Init(static_cast<igraph_integer_t>(n)));
+    for (std::size_t i = 0; i < n; ++i) {
+      VECTOR(ends.v)[2 * i] = part_links[c][i].first;
+      VECTOR(ends.v)[2 * i + 1] = part_links[c][i].second;
+      VECTOR(pull.v)[i] = part_pull[c][i];
+    }
+    graphs.push_back(std::make_unique<Graph>());
+    RETURN_IF_ERROR(graphs.back()->Create(part_size[c], ends));
+    igraph_matrix_t* layout = igraph_matrix_list_get_ptr(
+        &layouts.list, static_cast<igraph_integer_t>(c));
+    RETURN_IF_ERROR(Check(
+        igraph_layout_fruchterman_reingold(
+            &graphs.back()->g, layout, /*use_seed=*/false, kLayoutIterations,
+            std::sqrt(static_cast<double>(part_size[c])) / 10.0,
+            IGRAPH_LAYOUT_AUTOGRID, &pull.v, nullptr, nullptr, nullptr,
+            nullptr),
+        "layout"));
+    RETURN_IF_ERROR(
+        Check(igraph_vector_ptr_push_back(&graph_list.v, &graphs.back()->g),
+              "layout"));
+  }
+  Matrix merged;
+  RETURN_IF_ERROR(merged.Init());
   RETURN_IF_ERROR(
-      Check(igraph_layout_fruchterman_reingold(
-                &graph.g, &positions.m, /*use_seed=*/false, kLayoutIterations,
-                start_temperature, IGRAPH_LAYOUT_AUTOGRID, &pull.v, nullptr,
-                nullptr, nullptr, nullptr),
+      Check(igraph_layout_merge_dla(&graph_list.v, &layouts.list, &merged.m),
             "layout"));
-  for (std::size_t v = 0; v < vertex_count; ++v) {
-    const auto row = static_cast<igraph_integer_t>(v);
-    out->push_back(
-        Point{MATRIX(positions.m, row, 0), MATRIX(positions.m, row, 1)});
+  // The merged rows follow the parts in order, each part's vertices in
+  // their order there.
+  std::vector<std::size_t> first_row(parts, 0);
+  for (std::size_t c = 1; c < parts; ++c) {
+    first_row[c] = first_row[c - 1] + part_size[c - 1];
+  }
+  for (std::uint32_t v = 0; v < vertex_count; ++v) {
+    const auto row =
+        static_cast<igraph_integer_t>(first_row[part[v]] + local[v]);
+    out->push_back(Point{MATRIX(merged.m, row, 0), MATRIX(merged.m, row, 1)});
   }
   return Status();
 }

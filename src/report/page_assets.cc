@@ -19,7 +19,6 @@ th, td { padding: 3px 10px; border-bottom: 1px solid var(--line); text-align: le
 th { background: #f6f8fa; }
 td.n, th.n { text-align: right; }
 td.name { max-width: 420px; overflow-wrap: anywhere; }
-.tables { display: flex; flex-wrap: wrap; gap: 0 28px; }
 .controls { display: flex; gap: 10px; align-items: center; margin: 6px 0; }
 .controls input { font: inherit; padding: 3px 8px; width: 280px; }
 .controls button { font: inherit; padding: 3px 10px; }
@@ -113,7 +112,7 @@ const std::string_view kScript = R"js(
 )js";
 
 const std::string_view kStyleHash =
-    "sha256-XL9pusQCAKWbg2ICEHP2eRzrh9htWb+4DtTO2MdZ4IY=";
+    "sha256-3irwP0SJLjMTrt4xJcxYglYk4VHg3v75iDut1q5RlOw=";
 const std::string_view kScriptHash =
     "sha256-oWUy3+lxInLs85/n+o64dp1RnK52I8e4ASKiZxkd7DY=";
 

@@ -32,13 +32,14 @@ def need_binaries():
         raise unittest.SkipTest("AFFILNET_REPORT_BIN not set")
 
 
-def make_run(directory, export_bytes):
-    """Writes `export_bytes` as data.txt in `directory` (made if missing)
-    and runs affilnet there without a terminal; fails unless it ends
-    with status 0."""
+def make_run(directory, export_bytes=None):
+    """Writes `export_bytes` (unless None: the data.txt there) as data.txt
+    in `directory` (made if missing) and runs affilnet there without a
+    terminal; fails unless it ends with status 0."""
     os.makedirs(directory, exist_ok=True)
-    with open(os.path.join(directory, "data.txt"), "wb") as f:
-        f.write(export_bytes)
+    if export_bytes is not None:
+        with open(os.path.join(directory, "data.txt"), "wb") as f:
+            f.write(export_bytes)
     done = run_plain(directory, b"")
     if done.returncode != 0:
         raise AssertionError("affilnet in %s ended with %d: %s" % (
@@ -73,43 +74,17 @@ def report_data(out_dir):
 
 # --- Cutting an export into parts --------------------------------------
 
-PAD_TAG = b"ZZ "  # a tag no import step reads
+SPLIT_TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                          "..", "..", "tools", "split_export.py")
 
 
-def line_end_of(data):
-    return b"\r\n" if b"\r\n" in data else b"\n"
-
-
-def record_starts(data):
-    """Offsets of every "PT " line but the first: where a part may begin."""
-    starts = [m.start() + 1 for m in re.finditer(rb"[\r\n]PT ", data)]
-    return starts
-
-
-def cut_export(data, parts):
-    """Cuts `data` at record starts into `parts` pieces of about equal
-    size. Every piece but the last is padded with one line of an unused tag
-    to a multiple of 100 bytes, so that every piece starts on a 100-byte
-    block edge of the concatenation (the input normalisation cuts long
-    lines at block edges counted from the start of the file)."""
-    starts = record_starts(data)
-    cuts = []
-    for k in range(1, parts):
-        goal = len(data) * k // parts
-        cuts.append(min(starts, key=lambda s: abs(s - goal)))
-    cuts = sorted(set(cuts))
-    assert len(cuts) == parts - 1, "export too small to cut"
-    pieces = []
-    for begin, end in zip([0] + cuts, cuts + [len(data)]):
-        pieces.append(data[begin:end])
-    eol = line_end_of(data)
-    for i in range(len(pieces) - 1):
-        pad = -len(pieces[i]) % 100
-        if pad < len(PAD_TAG) + len(eol) + 1:
-            pad += 100
-        pieces[i] += PAD_TAG + b"x" * (pad - len(PAD_TAG) - len(eol)) + eol
-        assert len(pieces[i]) % 100 == 0
-    return pieces
+def split_export(export_path, out_dir, parts):
+    """Cuts the export with tools/split_export.py into `parts` padded parts
+    under out_dir; returns the part directories (each with its data.txt)."""
+    done = subprocess.run(["/usr/bin/python3", SPLIT_TOOL, export_path,
+                           out_dir, "--parts", str(parts)],
+                          capture_output=True, check=True)
+    return done.stdout.decode().split()
 
 
 # --- Independent computations ------------------------------------------

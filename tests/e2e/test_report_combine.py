@@ -3,15 +3,16 @@ by affilnet, combined by affilnet-report, against one affilnet run over the
 concatenated parts."""
 
 import os
+import re
 import shutil
 import tempfile
 import unittest
 
 import networkx
 
-from report_e2e import (cut_export, make_run, need_binaries, read,
-                        read_pajek_numbers, report, report_data,
-                        shared_export)
+from affilnet_e2e import SHARED_WOS
+from report_e2e import (make_run, need_binaries, read, read_pajek_numbers,
+                        report, report_data, split_export)
 
 
 class CombinedRunsTest(unittest.TestCase):
@@ -32,9 +33,16 @@ class CombinedRunsTest(unittest.TestCase):
 
     def check_cut(self, name, parts):
         base = os.path.join(self.scratch, "%s-%d" % (name, parts))
-        pieces = cut_export(shared_export(name), parts)
-        dirs = [make_run(os.path.join(base, "part%d" % (i + 1)), piece)
-                for i, piece in enumerate(pieces)]
+        dirs = split_export(os.path.join(SHARED_WOS, name), base, parts)
+        self.assertEqual(len(dirs), parts)
+        pieces = [read(os.path.join(d, "data.txt")) for d in dirs]
+        for piece in pieces[:-1]:
+            self.assertEqual(len(piece) % 100, 0)
+        # Without the padding lines, the parts are the export.
+        self.assertEqual(re.sub(rb"(?m)^ZZ x*\r?\n", b"", b"".join(pieces)),
+                         read(os.path.join(SHARED_WOS, name)))
+        for d in dirs:
+            make_run(d)
         whole = make_run(os.path.join(base, "whole"), b"".join(pieces))
         out = os.path.join(base, "out")
         done = report(["--out", out] + dirs)
