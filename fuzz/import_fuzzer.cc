@@ -53,6 +53,7 @@ class RecordingFileSystem : public core::FileSystem {
   bool IsPlainFile(const std::string& path) override {
     return fs_->IsPlainFile(path);
   }
+  int LockDirectory() override { return fs_->LockDirectory(); }
 
   const std::set<std::string>& created() const { return created_; }
 

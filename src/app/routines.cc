@@ -7,6 +7,7 @@
 #include "core/call_stack.h"
 #include "import/steps.h"
 #include "network/steps.h"
+#include "tablestore/table_errors.h"
 #include "text/text.h"
 
 namespace app {
@@ -144,6 +145,20 @@ bool IsNo(char answer) {
   return text::PrefixEqual(text, "N") || text::PrefixEqual(text, "n");
 }
 
+// Takes the directory for this run alone until the program ends, so that
+// a second run started here cannot erase or cut the files under this one.
+// A directory that cannot be locked at all (flock refused or missing, as on
+// some network file systems) leaves the run unlocked and says nothing: the
+// lock guards against a second run, it is never a reason to stop this one.
+Status LockDirectory(import::Context& ctx) {
+  return core::RunReported(ctx.report, [&ctx]() {
+    if (ctx.fs.LockDirectory() == core::InUseCode()) {
+      return Status::Fail(tablestore::errors::DirectoryInUse());
+    }
+    return Status();
+  });
+}
+
 }  // namespace
 
 Status ClearAll(import::Context& ctx) {
@@ -194,6 +209,7 @@ Status Main(Console& console, import::Context& ctx) {
   core::ScopedRoutine routine("MAIN");
   routine.Step(1);
   console.Clear();
+  RETURN_IF_ERROR(LockDirectory(ctx));
 
   routine.Step(2);
   RETURN_IF_ERROR(WriteLines(ctx, kIntroduction));

@@ -11,6 +11,8 @@
 
 namespace app {
 
+// Locks the directory first (ctx.fs.LockDirectory; a lock held by another
+// program is reported, Retry tries again), then works with it as its own.
 // Returns OK after a normal run (exit status 0) and a quit Status when the
 // user quit from an error report.
 core::Status Main(Console& console, import::Context& ctx);

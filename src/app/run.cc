@@ -34,6 +34,8 @@ int Run() {
   Console console(screen, *terminal);
   ErrorBox box(console, terminal.get());
 
+  // The file system keeps the directory lock that MAIN takes until the
+  // report is written, after every file has been closed.
   std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem();
   core::Status status;
   {

@@ -173,4 +173,9 @@ bool FaultyFileSystem::IsPlainFile(const std::string& path) {
   return base_.IsPlainFile(path);
 }
 
+int FaultyFileSystem::LockDirectory() {
+  if (int error = Check(FaultOp::kLock, ".")) return error;
+  return base_.LockDirectory();
+}
+
 }  // namespace core

@@ -15,7 +15,9 @@
 
 namespace core {
 
-enum class FaultOp { kOpen, kCreate, kRead, kWrite, kTruncate, kRemove };
+// kLock: the directory lock, as the path "."; InUseCode() as its code
+// stands for a lock held by another program.
+enum class FaultOp { kOpen, kCreate, kRead, kWrite, kTruncate, kRemove, kLock };
 
 struct Fault {
   FaultOp op = FaultOp::kWrite;
@@ -48,6 +50,7 @@ class FaultyFileSystem final : public FileSystem {
   int Create(const std::string& path, std::unique_ptr<File>* out) override;
   int Remove(const std::string& path) override;
   bool IsPlainFile(const std::string& path) override;
+  int LockDirectory() override;
 
   // Returns the errno a call should fail with, or 0. Used by the files.
   int Check(FaultOp op, const std::string& path);

@@ -51,6 +51,14 @@ class FileSystem {
   [[nodiscard]] virtual int Remove(const std::string& path) = 0;
   // True when a plain file (not a directory) of that name exists.
   virtual bool IsPlainFile(const std::string& path) = 0;
+  // Locks the directory itself (the root) for exclusive use for as long as
+  // this file system lives, so that no other program that locks it, for
+  // writing or for reading, works in it meanwhile. No file is created. A
+  // second call while the lock is held returns 0. Returns InUseCode() when
+  // another program holds a lock on the directory, or another code when
+  // the directory cannot be locked at all (a file system without such
+  // locks); then nothing is held.
+  [[nodiscard]] virtual int LockDirectory() = 0;
 };
 
 // The real file system. With a non-empty `root`, every path is taken

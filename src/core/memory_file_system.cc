@@ -81,6 +81,10 @@ class MemoryFileSystem final : public FileSystem {
     return files_.count(path) == 1;
   }
 
+  // No other program reaches a directory in memory: the lock is always
+  // free. The fault-injecting file system makes it held or unavailable.
+  int LockDirectory() override { return 0; }
+
  private:
   std::map<std::string, std::shared_ptr<Bytes>> files_;
 };

@@ -68,6 +68,9 @@ class PosixFile final : public File {
 class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(std::string root) : root_(std::move(root)) {}
+  ~PosixFileSystem() override {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+  }
 
   int Open(const std::string& path, OpenMode mode,
            std::unique_ptr<File>* out) override {
@@ -97,6 +100,25 @@ class PosixFileSystem final : public FileSystem {
     return ::stat(Full(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  int LockDirectory() override {
+    if (lock_fd_ >= 0) return 0;
+    // flock on a read-only descriptor of the directory: nothing is written
+    // and no lock file appears among the run's files. The lock lasts until
+    // the descriptor is closed, at the latest when the process ends. It is
+    // as wide as the client's flock: Linux locks an NFS directory on the
+    // local machine only.
+    int fd = ::open(root_.empty() ? "." : root_.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int error = errno == EWOULDBLOCK ? InUseCode() : errno;
+      ::close(fd);
+      return error;
+    }
+    lock_fd_ = fd;
+    return 0;
+  }
+
  private:
   std::string Full(const std::string& path) const {
     return root_.empty() ? path : root_ + "/" + path;
@@ -121,6 +143,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::string root_;
+  int lock_fd_ = -1;  // the directory, while LockDirectory holds it
 };
 
 }  // namespace

@@ -112,6 +112,12 @@ core::Error NoVariable(const std::string& name, Loc where) {
                 text::Upper(name), where);
 }
 
+core::Error DirectoryInUse(Loc where) {
+  constexpr int kSharingViolation = 32;
+  return Make({"BASE", 1032, "Directory in use by another run", true, false},
+              "", "", kSharingViolation, where);
+}
+
 core::Error SdfOpen(const std::string& file, int os_code, Loc where) {
   return OnFile({"SDF", 1001, "Open error", true, true}, file, os_code, where);
 }

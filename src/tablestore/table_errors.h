@@ -49,9 +49,13 @@ core::Error Argument(const std::string& operation,
 core::Error NotInUse(const std::string& operation,
                      Loc where = Loc::Current());  // 2001
 
-// BASE: names.
+// BASE: names and the run as a whole.
 core::Error NoVariable(const std::string& name,
                        Loc where = Loc::Current());  // 1003
+// 1032 "Directory in use by another run": another program holds the lock
+// on the run's directory. Retry takes the lock again. Its code is 32, the
+// sharing violation, whatever the platform's number for the conflict.
+core::Error DirectoryInUse(Loc where = Loc::Current());
 
 // SDF: fixed-width text files.
 core::Error SdfOpen(const std::string& file, int os_code,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/quit_report.h"
 #include "app/routines.h"
 #include "core/byte_files.h"
 #include "core/faulty_file_system.h"
@@ -232,6 +233,65 @@ TEST_F(FaultRunTest, CreateErrorRetriedOrPassedOver) {
       EXPECT_FALSE(status.error().can_default) << status.error().Message();
     }
     ExpectFilesSound(file);
+  }
+}
+
+// Issue 16: a second run in the same directory emptied the tables of the
+// first, which still ended with status 0. With the directory lock held by
+// another program the run asks before it touches any file: each "Retry"
+// tries the lock again, and once it is free the run ends as a solo run
+// does; "Quit" ends it at MAIN(1) with nothing written, created or erased.
+TEST_F(FaultRunTest, Issue16DirectoryHeldByAnotherRunIsReportedFirst) {
+  ASSERT_TRUE(RunMain(*fs_, report_).ok());
+  const std::string mtrx = testutil::ReadAll(*mem_, "mtrx.net");
+  const std::string fmtrx = testutil::ReadAll(*mem_, "fmtrx.net");
+
+  Fresh();
+  fs_->Inject({core::FaultOp::kLock, "", 1, 2, core::InUseCode()});
+  report_.Reset("RR");
+  ASSERT_TRUE(RunMain(*fs_, report_).ok());
+  ASSERT_EQ(report_.asked().size(), 2u);
+  for (const core::Error& asked : report_.asked()) {
+    EXPECT_EQ(asked.Message(),
+              "Error BASE/1032  Directory in use by another run");
+    EXPECT_EQ(asked.OsText(), "(DOS Error 32)");
+    EXPECT_TRUE(asked.can_retry);
+    EXPECT_FALSE(asked.can_default);
+  }
+  EXPECT_EQ(testutil::ReadAll(*mem_, "mtrx.net"), mtrx);
+  EXPECT_EQ(testutil::ReadAll(*mem_, "fmtrx.net"), fmtrx);
+
+  Fresh();
+  fs_->Inject({core::FaultOp::kLock, "", 1, -1, core::InUseCode()});
+  report_.Reset("RDQ");  // "Default" is not offered: asked again
+  core::Status status = RunMain(*fs_, report_);
+  ASSERT_TRUE(status.is_quit());
+  EXPECT_EQ(report_.asked().size(), 3u);
+  EXPECT_EQ(QuitReportText(status),
+            "\nError BASE/1032  Directory in use by another run (DOS Error 32)"
+            "\nCalled from MAIN(1)  ");
+  EXPECT_EQ(fs_->bytes_written(), 0u);
+  EXPECT_EQ(testutil::ReadAll(*mem_, "data.txt"), input_);
+  EXPECT_FALSE(mem_->IsPlainFile("data2.txt"));
+  for (const char* table : kTables) EXPECT_FALSE(mem_->IsPlainFile(table));
+}
+
+// A directory that cannot be locked at all (flock refused on a directory
+// or not offered, as on some network file systems) does not stop the run:
+// it goes on unlocked, asks nothing and writes what a locked run writes.
+TEST_F(FaultRunTest, UnlockableDirectoryRunsUnlocked) {
+  ASSERT_TRUE(RunMain(*fs_, report_).ok());
+  const std::string mtrx = testutil::ReadAll(*mem_, "mtrx.net");
+  const std::string fmtrx = testutil::ReadAll(*mem_, "fmtrx.net");
+  for (int code : {EBADF, ENOLCK, EOPNOTSUPP, ENOSYS, EACCES}) {
+    SCOPED_TRACE(code);
+    Fresh();
+    fs_->Inject({core::FaultOp::kLock, "", 1, -1, code});
+    report_.Reset("");
+    ASSERT_TRUE(RunMain(*fs_, report_).ok());
+    EXPECT_TRUE(report_.asked().empty());
+    EXPECT_EQ(testutil::ReadAll(*mem_, "mtrx.net"), mtrx);
+    EXPECT_EQ(testutil::ReadAll(*mem_, "fmtrx.net"), fmtrx);
   }
 }
 

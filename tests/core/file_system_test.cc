@@ -1,6 +1,9 @@
 #include "core/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -62,6 +65,35 @@ TEST(PosixFileSystem, DirectoryIsNoFileAndExclusiveOpensConflict) {
   EXPECT_EQ(fs->Open("t.dbf", OpenMode::kReadWriteExclusive, &second),
             InUseCode());
   EXPECT_EQ(fs->Open("t.dbf", OpenMode::kReadShared, &second), 0);
+}
+
+// The directory lock is a flock on the directory itself: it holds off a
+// second run and a reader taking it shared, creates no file, and ends with
+// the file system that took it.
+TEST(PosixFileSystem, DirectoryLockHoldsOffRunsAndReadersAndLeavesNoFile) {
+  testutil::ScopedTempDir dir;
+  auto first = NewPosixFileSystem(dir.path());
+  auto second = NewPosixFileSystem(dir.path());
+  ASSERT_EQ(first->LockDirectory(), 0);
+  EXPECT_EQ(first->LockDirectory(), 0);  // held already
+  EXPECT_EQ(second->LockDirectory(), InUseCode());
+
+  int reader = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_NE(::flock(reader, LOCK_SH | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  first.reset();
+  ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+  EXPECT_EQ(second->LockDirectory(), InUseCode());  // a reader holds it now
+  ASSERT_EQ(::flock(reader, LOCK_UN), 0);
+  EXPECT_EQ(second->LockDirectory(), 0);
+  ::close(reader);
+
+  // A directory that cannot be opened gives its own code, not a conflict.
+  auto missing = NewPosixFileSystem(dir.File("missing"));
+  EXPECT_EQ(missing->LockDirectory(), ENOENT);
 }
 
 TEST(FaultyFileSystem, FailsTheChosenCallAndFillsTheDisk) {
