@@ -20,6 +20,9 @@ class ReadOnlyFileSystem final : public core::FileSystem {
   bool IsPlainFile(const std::string& path) override {
     return base_.IsPlainFile(path);
   }
+  // A reader never takes a run's exclusive lock; it holds a shared one of
+  // its own (run_lock.h).
+  int LockDirectory() override { return EROFS; }
 
  private:
   core::FileSystem& base_;

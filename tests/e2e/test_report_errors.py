@@ -7,12 +7,14 @@ import fcntl
 import os
 import shutil
 import struct
+import subprocess
 import tempfile
 import threading
 import unittest
 
-from report_e2e import (make_run, need_binaries, read, report, report_data,
-                        shared_export)
+from affilnet_e2e import BIN
+from report_e2e import (REPORT_BIN, make_run, need_binaries, read, report,
+                        report_data, shared_export)
 
 OUTPUTS = {"report.html", "country.net", "fcountry.net"}
 
@@ -253,6 +255,68 @@ class RunLockTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(b"waiting for the affilnet run", done.stderr)
         self.assertIn("report.html", os.listdir(out))
+
+    @staticmethod
+    def stop(process):
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+        for stream in (process.stdin, process.stdout, process.stderr):
+            if stream is not None:
+                stream.close()
+
+    def start_waiting_run(self):
+        """A real affilnet run in the run directory, stopped at its first
+        question (its standard input left open): it holds the directory's
+        lock until it is let go."""
+        run = subprocess.Popen([BIN], cwd=self.work, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+        self.addCleanup(self.stop, run)
+        probe = os.open(self.work, os.O_RDONLY)
+        try:
+            for _ in range(1000):
+                try:
+                    fcntl.flock(probe, fcntl.LOCK_SH | fcntl.LOCK_NB)
+                    fcntl.flock(probe, fcntl.LOCK_UN)
+                except BlockingIOError:
+                    return run
+                if run.poll() is not None:
+                    break
+                threading.Event().wait(0.01)
+        finally:
+            os.close(probe)
+        raise AssertionError("the run never took its lock")
+
+    def test_a_real_run_at_its_question_makes_the_report_give_up(self):
+        run = self.start_waiting_run()
+        out = tempfile.mkdtemp(dir=self.scratch)
+        done = report(["--out", out, self.work])
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"another affilnet run is using this directory",
+                      done.stderr)
+        run.stdin.close()  # end of input: the run goes on with the import
+        self.assertEqual(run.wait(timeout=120), 0, run.stderr.read())
+        self.assertEqual(os.listdir(out), [])
+
+    def test_a_report_waits_for_a_real_run_and_reads_what_it_wrote(self):
+        run = self.start_waiting_run()
+        out = tempfile.mkdtemp(dir=self.scratch)
+        waiting = subprocess.Popen([REPORT_BIN, "--out", out, self.work],
+                                   stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(self.stop, waiting)
+        self.assertIn(b"waiting for the affilnet run",
+                      waiting.stderr.readline())
+        run.stdin.close()
+        self.assertEqual(run.wait(timeout=120), 0, run.stderr.read())
+        self.assertEqual(waiting.wait(timeout=120), 0)
+        later = tempfile.mkdtemp(dir=self.scratch)
+        done = report(["--out", later, self.work])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for file in OUTPUTS:
+            self.assertEqual(read(os.path.join(out, file)),
+                             read(os.path.join(later, file)), file)
 
     def test_readers_share_the_directory(self):
         self.hold(fcntl.LOCK_SH)
