@@ -66,7 +66,8 @@ class BrowserTest(unittest.TestCase):
                 ("decolonizing", shared_export(
                     "decolonizing_citing_eu_01.txt")),
                 ("cp1252", shared_export("refsplitr_example_cp1252.txt")),
-                ("hostile", HOSTILE_EXPORT)):
+                ("hostile", HOSTILE_EXPORT),
+                ("empty", b"")):
             work = make_run(os.path.join(cls.scratch, name), export)
             out = os.path.join(cls.scratch, name + ".out")
             done = report(["--out", out, work])
@@ -86,7 +87,7 @@ class BrowserTest(unittest.TestCase):
         return page, url
 
     def test_page_opens_offline_with_no_error_and_no_request(self):
-        for name in self.pages:
+        for name in ("decolonizing", "cp1252", "hostile"):
             with self.subTest(page=name):
                 page, url = self.open_page(name)
                 self.assertEqual(page.evaluate(
@@ -104,6 +105,15 @@ class BrowserTest(unittest.TestCase):
                     "'circle.node.hit').length; })()")
                 self.assertGreater(hits, 0)
                 self.assertEqual(page.problems(url), [])
+
+    def test_a_run_without_addresses_renders_and_says_so(self):
+        page, url = self.open_page("empty")
+        self.assertEqual(page.problems(url), [])
+        text = page.evaluate("document.body.innerText")
+        self.assertIn("No addresses.", text)
+        self.assertIn("No institutions: there is no network to draw.", text)
+        self.assertEqual(page.evaluate(
+            "document.querySelectorAll('circle.node').length"), 0)
 
     def test_policy_hashes_match_the_inline_blocks(self):
         html = read(os.path.join(self.pages["cp1252"], "report.html")) \
