@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 need=()
-for pkg in cmake ninja-build g++; do
+# The build tree also configures the companion, which needs igraph.
+for pkg in cmake ninja-build g++ pkg-config libigraph-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
     || need+=("$pkg")
 done

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the tests need (only when missing), builds the release and
-# the AddressSanitizer+UBSan trees, and runs every test in both.
+# Installs what the programs and the tests need (only when missing), builds
+# the release and the AddressSanitizer+UBSan trees, and runs every test in
+# both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
+# The companion affilnet-report also needs pkg-config and the igraph C
+# library to build, and its tests a headless Chromium and PIL.
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev clang-format python3 python3-dbfread \
-           python3-pyte python3-networkx python3-igraph gdal-bin; do
+           python3-pyte python3-networkx python3-igraph gdal-bin \
+           pkg-config libigraph-dev chromium python3-pil; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
     || need+=("$pkg")
 done

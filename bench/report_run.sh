@@ -1,0 +1,58 @@
+#!/bin/bash
+# Companion benchmark: affilnet-report against the run it reports on. In one
+# script run it generates an export (bench/gen_export.py), runs affilnet on
+# it (answer preset "N", so the import runs), then affilnet-report on the
+# run's tables, and prints both wall times, their ratio (report / run) and
+# the report's peak memory. Target: a ratio under 0.3.
+#
+# Usage: bench/report_run.sh [SIZE_MB]       (default: 100)
+# Environment: AFFILNET_BIN, AFFILNET_REPORT_BIN (default: build/release/),
+#              SCRATCH (default a new directory under /tmp, removed at the end),
+#              SEED (default 1).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(realpath "${AFFILNET_BIN:-$here/../build/release/affilnet}")
+report=$(realpath "${AFFILNET_REPORT_BIN:-$here/../build/release/affilnet-report}")
+seed=${SEED:-1}
+mb=${1:-100}
+if [ -n "${SCRATCH:-}" ]; then
+  scratch=$SCRATCH; keep=1
+else
+  scratch=$(mktemp -d /tmp/affilnet-report-bench-XXXXXX); keep=0
+fi
+[ -x "$bin" ] || { echo "no binary at $bin" >&2; exit 1; }
+[ -x "$report" ] || { echo "no binary at $report" >&2; exit 1; }
+
+# "Elapsed (wall clock) time" and "Maximum resident set size" of time -v.
+wall_of() {
+  awk -F': ' '/Elapsed \(wall clock\)/ {
+    n = split($2, p, ":"); s = 0
+    for (i = 1; i <= n; i++) s = s * 60 + p[i]
+    print s }' "$1"
+}
+peak_of() { awk -F': ' '/Maximum resident set size/ {print $2}' "$1"; }
+
+dir=$scratch/run
+rm -rf "$dir"; mkdir -p "$dir"
+/usr/bin/python3 "$here/gen_export.py" "${mb}M" "$dir/data.txt" \
+  --seed "$seed" 2>/dev/null
+records=$(grep -c '^PT ' "$dir/data.txt" || true)
+
+(cd "$dir" && /usr/bin/time -v -o "$scratch/run.time" "$bin" </dev/null \
+   >/dev/null 2>"$scratch/run.stderr") || {
+  echo "affilnet failed:" >&2; cat "$scratch/run.stderr" >&2; exit 1; }
+/usr/bin/time -v -o "$scratch/report.time" "$report" --out "$scratch/out" \
+  "$dir" 2>"$scratch/report.stderr" || {
+  echo "affilnet-report failed:" >&2; cat "$scratch/report.stderr" >&2
+  exit 1; }
+
+run_wall=$(wall_of "$scratch/run.time")
+report_wall=$(wall_of "$scratch/report.time")
+printf '%-8s %9s %10s %10s %8s %10s %10s\n' input_mb records run_s \
+  report_s ratio run_peak_mb report_peak_mb
+printf '%-8s %9s %10.2f %10.2f %8.3f %10.1f %10.1f\n' "$mb" "$records" \
+  "$run_wall" "$report_wall" "$(echo "$report_wall / $run_wall" | bc -l)" \
+  "$(echo "$(peak_of "$scratch/run.time") / 1024" | bc -l)" \
+  "$(echo "$(peak_of "$scratch/report.time") / 1024" | bc -l)"
+[ "$keep" -eq 1 ] || rm -rf "$scratch"

@@ -1,0 +1,307 @@
+#include "report/figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+#include "report/html_text.h"
+
+namespace report {
+namespace {
+
+using core::Status;
+
+constexpr double kMapMargin = 40;
+constexpr double kMaxRadius = 18;
+constexpr double kMinRadius = 1.5;
+
+// The first `limit` of `items` by `before`, in that order.
+template <typename T, typename Less>
+std::vector<T> Top(std::vector<T> items, std::size_t limit, Less before) {
+  const std::size_t n = std::min(limit, items.size());
+  std::partial_sort(items.begin(), items.begin() + static_cast<long>(n),
+                    items.end(), before);
+  items.resize(n);
+  return items;
+}
+
+double Rounded(double value) { return std::round(value * 10) / 10; }
+
+class FigureMaker {
+ public:
+  FigureMaker(const FigureInput& input, Figures* out)
+      : in_(input), out_(*out), m_(*input.measures) {}
+
+  Status Run() {
+    out_.map_size = in_.map_size;
+    out_.runs = in_.corpus->runs;
+    CountAddresses();
+    MakeSummary();
+    ChooseInstitutions();
+    MakePairs();
+    MakeCountries();
+    return MakeMap();
+  }
+
+ private:
+  std::size_t VertexCount() const { return in_.institutions->names.size(); }
+
+  // Addresses per institution vertex, and the most frequent country among
+  // them (ties: the country first in byte order).
+  void CountAddresses() {
+    const Corpus& c = *in_.corpus;
+    const std::size_t n = VertexCount();
+    addresses_.assign(n, 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    pairs.reserve(c.address_count());
+    for (std::size_t a = 0; a < c.address_count(); ++a) {
+      const std::uint32_t v =
+          in_.institution_numbering->vertex_of_name[c.address_institution[a]];
+      const std::uint32_t k =
+          in_.country_numbering->vertex_of_name[c.address_country[a]];
+      ++addresses_[v];
+      pairs.emplace_back(v, k);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    country_of_.assign(n, UINT32_MAX);
+    std::vector<std::int64_t> best(n, 0);
+    for (std::size_t i = 0; i < pairs.size();) {
+      std::size_t j = i;
+      while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+      const auto count = static_cast<std::int64_t>(j - i);
+      const std::uint32_t v = pairs[i].first;
+      if (count > best[v]) {
+        best[v] = count;
+        country_of_[v] = pairs[i].second;
+      }
+      i = j;
+    }
+  }
+
+  void MakeSummary() {
+    Summary& s = out_.summary;
+    s.runs = static_cast<std::int64_t>(in_.corpus->runs.size());
+    for (const RunCounts& r : in_.corpus->runs) {
+      s.records += r.records;
+      s.records_with_addresses += r.records_with_addresses;
+      s.addresses += r.addresses;
+    }
+    s.institutions = static_cast<std::int64_t>(VertexCount());
+    s.edges = static_cast<std::int64_t>(in_.institutions->edges.size());
+    for (const Edge& e : in_.institutions->edges) {
+      if (e.low == e.high) ++s.self_pairs;
+      if (e.millionths == 0) ++s.dropped_edges;
+    }
+    s.components = static_cast<std::int64_t>(m_.component_sizes.size());
+    s.largest_component =
+        m_.component_sizes.empty() ? 0 : m_.component_sizes.front();
+    s.countries = static_cast<std::int64_t>(in_.countries->names.size());
+  }
+
+  std::vector<std::uint32_t> TopVertices(
+      const std::vector<std::int64_t>& figure, std::size_t limit) const {
+    std::vector<std::uint32_t> all(VertexCount());
+    std::iota(all.begin(), all.end(), 0u);
+    return Top(std::move(all), limit, [&](std::uint32_t a, std::uint32_t b) {
+      if (figure[a] != figure[b]) return figure[a] > figure[b];
+      return a < b;
+    });
+  }
+
+  void ChooseInstitutions() {
+    const auto by_addresses = TopVertices(addresses_, kTopRows);
+    const auto by_degree = TopVertices(m_.degree, kTopRows);
+    const auto by_strength = TopVertices(m_.fstrength, kTopRows);
+    map_vertices_ = TopVertices(m_.fstrength, in_.map_size);
+    std::vector<std::uint32_t> shown;
+    for (const std::vector<std::uint32_t>* list :
+         {&by_addresses, &by_degree, &by_strength,
+          static_cast<const std::vector<std::uint32_t>*>(&map_vertices_)}) {
+      shown.insert(shown.end(), list->begin(), list->end());
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    for (std::uint32_t v : shown) {
+      row_of_[v] = static_cast<std::uint32_t>(out_.institutions.size());
+      out_.institutions.push_back(MakeRow(v));
+    }
+    auto rows = [&](const std::vector<std::uint32_t>& vertices) {
+      std::vector<std::uint32_t> out;
+      for (std::uint32_t v : vertices) out.push_back(row_of_.at(v));
+      return out;
+    };
+    out_.top_by_addresses = rows(by_addresses);
+    out_.top_by_degree = rows(by_degree);
+    out_.top_by_strength = rows(by_strength);
+  }
+
+  InstitutionRow MakeRow(std::uint32_t v) const {
+    InstitutionRow row;
+    row.vertex = v;
+    row.name = DisplayText(in_.institutions->names[v]);
+    if (country_of_[v] != UINT32_MAX) {
+      row.country = DisplayText(in_.countries->names[country_of_[v]]);
+    }
+    row.addresses = addresses_[v];
+    row.degree = m_.degree[v];
+    row.strength = m_.strength[v];
+    row.fstrength = m_.fstrength[v];
+    row.community = m_.community[v];
+    row.component = m_.component[v];
+    return row;
+  }
+
+  static std::vector<PairRow> TopPairs(const CountedNetwork& network,
+                                       bool by_fraction) {
+    std::vector<Edge> links;
+    for (const Edge& e : network.edges) {
+      if (e.low != e.high) links.push_back(e);
+    }
+    auto top =
+        Top(std::move(links), kTopRows, [&](const Edge& a, const Edge& b) {
+          const std::int64_t x = by_fraction ? a.millionths : a.count;
+          const std::int64_t y = by_fraction ? b.millionths : b.count;
+          if (x != y) return x > y;
+          if (a.low != b.low) return a.low < b.low;
+          return a.high < b.high;
+        });
+    std::vector<PairRow> rows;
+    for (const Edge& e : top) {
+      rows.push_back(PairRow{e, DisplayText(network.names[e.low]),
+                             DisplayText(network.names[e.high])});
+    }
+    return rows;
+  }
+
+  void MakePairs() {
+    out_.top_pairs_by_count = TopPairs(*in_.institutions, false);
+    out_.top_pairs_by_fraction = TopPairs(*in_.institutions, true);
+  }
+
+  void MakeCountries() {
+    const Corpus& c = *in_.corpus;
+    const std::size_t n = in_.countries->names.size();
+    std::vector<CountryRow> rows(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      rows[k].vertex = k;
+      rows[k].name = DisplayText(in_.countries->names[k]);
+    }
+    std::vector<std::uint32_t> in_record;
+    for (std::size_t r = 0; r < c.record_ends.size(); ++r) {
+      in_record.clear();
+      for (std::size_t a = c.record_begin(r); a < c.record_ends[r]; ++a) {
+        const std::uint32_t k =
+            in_.country_numbering->vertex_of_name[c.address_country[a]];
+        ++rows[k].addresses;
+        in_record.push_back(k);
+      }
+      std::sort(in_record.begin(), in_record.end());
+      in_record.erase(std::unique(in_record.begin(), in_record.end()),
+                      in_record.end());
+      for (std::uint32_t k : in_record) ++rows[k].records;
+    }
+    for (const Edge& e : in_.countries->edges) {
+      if (e.low != e.high) continue;
+      rows[e.low].domestic = e.count;
+      rows[e.low].domestic_millionths = e.millionths;
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CountryRow& a, const CountryRow& b) {
+                       return a.addresses > b.addresses;
+                     });
+    out_.countries = std::move(rows);
+    out_.top_country_pairs = TopPairs(*in_.countries, false);
+  }
+
+  Status MakeMap() {
+    const std::size_t n = map_vertices_.size();
+    std::vector<std::int32_t> map_index(VertexCount(), -1);
+    for (std::size_t i = 0; i < n; ++i) {
+      map_index[map_vertices_[i]] = static_cast<std::int32_t>(i);
+    }
+    std::vector<Link> links;
+    std::vector<double> weights;
+    for (const Edge& e : in_.institutions->edges) {
+      if (e.low == e.high) continue;
+      const std::int32_t a = map_index[e.low];
+      const std::int32_t b = map_index[e.high];
+      if (a < 0 || b < 0) continue;
+      // A link without fractional weight does not pull in the layout.
+      if (e.millionths > 0) {
+        links.emplace_back(a, b);
+        weights.push_back(static_cast<double>(e.millionths));
+      }
+      out_.map_links.push_back(MapLink{static_cast<std::uint32_t>(a),
+                                       static_cast<std::uint32_t>(b), e.count,
+                                       e.millionths});
+    }
+    std::stable_sort(out_.map_links.begin(), out_.map_links.end(),
+                     [](const MapLink& a, const MapLink& b) {
+                       return a.millionths < b.millionths;
+                     });
+    std::vector<Point> points;
+    RETURN_IF_ERROR(LayOut(n, links, weights, &points));
+    Fit(&points);
+    std::int64_t most = 1;
+    for (std::uint32_t v : map_vertices_) most = std::max(most, addresses_[v]);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t v = map_vertices_[i];
+      MapNode node;
+      node.row = row_of_.at(v);
+      node.x = points[i].x;
+      node.y = points[i].y;
+      // Area in proportion to the addresses.
+      node.radius = Rounded(
+          std::max(kMinRadius,
+                   kMaxRadius * std::sqrt(static_cast<double>(addresses_[v]) /
+                                          static_cast<double>(most))));
+      node.labelled = i < kMapLabels;
+      out_.map_nodes.push_back(node);
+    }
+    return Status();
+  }
+
+  // Scales the layout into the map, keeping its proportions.
+  static void Fit(std::vector<Point>* points) {
+    if (points->empty()) return;
+    double min_x = points->front().x, max_x = min_x;
+    double min_y = points->front().y, max_y = min_y;
+    for (const Point& p : *points) {
+      min_x = std::min(min_x, p.x);
+      max_x = std::max(max_x, p.x);
+      min_y = std::min(min_y, p.y);
+      max_y = std::max(max_y, p.y);
+    }
+    const double width = kMapWidth - 2 * kMapMargin;
+    const double height = kMapHeight - 2 * kMapMargin;
+    const double span_x = max_x - min_x, span_y = max_y - min_y;
+    double scale = 0;
+    if (span_x > 0 || span_y > 0) {
+      scale = std::min(span_x > 0 ? width / span_x : INFINITY,
+                       span_y > 0 ? height / span_y : INFINITY);
+    }
+    const double used_x = span_x * scale, used_y = span_y * scale;
+    for (Point& p : *points) {
+      p.x = Rounded(kMapMargin + (width - used_x) / 2 + (p.x - min_x) * scale);
+      p.y = Rounded(kMapMargin + (height - used_y) / 2 + (p.y - min_y) * scale);
+    }
+  }
+
+  const FigureInput& in_;
+  Figures& out_;
+  const VertexMeasures& m_;
+  std::vector<std::int64_t> addresses_;
+  std::vector<std::uint32_t> country_of_;
+  std::vector<std::uint32_t> map_vertices_;
+  std::unordered_map<std::uint32_t, std::uint32_t> row_of_;
+};
+
+}  // namespace
+
+Status ComputeFigures(const FigureInput& input, Figures* out) {
+  *out = Figures();
+  return FigureMaker(input, out).Run();
+}
+
+}  // namespace report

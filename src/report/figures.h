@@ -1,0 +1,122 @@
+// Every figure the report shows, computed once from the networks and the
+// measures; the page and its JSON data are written from this alone.
+//
+// Ordering rules, so that equal tables always give equal pages: top lists
+// are by the figure, descending, ties by vertex number; pairs likewise, ties
+// by the two vertex numbers.
+#ifndef AFFILNET_REPORT_FIGURES_H_
+#define AFFILNET_REPORT_FIGURES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/corpus.h"
+#include "report/graph_measures.h"
+#include "report/networks.h"
+
+namespace report {
+
+inline constexpr std::size_t kTopRows = 25;
+inline constexpr std::size_t kMapLabels = 30;
+inline constexpr int kDefaultMapSize = 300;
+
+// One counted network with its vertex names (names[v] for vertex v, the
+// full name as read, trailing blanks removed).
+struct CountedNetwork {
+  std::vector<std::string> names;
+  std::vector<std::string_view> labels;  // as the network files show them
+  std::vector<Edge> edges;
+};
+
+struct Summary {
+  std::int64_t runs = 0;
+  std::int64_t records = 0;
+  std::int64_t records_with_addresses = 0;
+  std::int64_t addresses = 0;
+  std::int64_t institutions = 0;
+  std::int64_t edges = 0;  // self-pairs included, as in mtrx.net
+  std::int64_t self_pairs = 0;
+  std::int64_t dropped_edges = 0;  // fractional count 0: not in fmtrx.net
+  std::int64_t components = 0;
+  std::int64_t largest_component = 0;  // institutions in it
+  std::int64_t countries = 0;
+};
+
+struct InstitutionRow {
+  std::uint32_t vertex = 0;
+  std::string name;     // display text (valid UTF-8)
+  std::string country;  // the most frequent country of its addresses
+  std::int64_t addresses = 0;
+  std::int64_t degree = 0;
+  std::int64_t strength = 0;
+  std::int64_t fstrength = 0;  // millionths
+  std::int32_t community = 0;
+  std::int32_t component = 0;
+};
+
+struct CountryRow {
+  std::uint32_t vertex = 0;
+  std::string name;  // display text
+  std::int64_t addresses = 0;
+  std::int64_t records = 0;   // records with an address in the country
+  std::int64_t domestic = 0;  // self-pair count
+  std::int64_t domestic_millionths = 0;
+};
+
+struct PairRow {
+  Edge edge;
+  // Display names of the two vertices.
+  std::string low_name, high_name;
+};
+
+struct MapNode {
+  std::uint32_t row = 0;  // index into Figures::institutions
+  double x = 0, y = 0;    // in map units (kMapWidth x kMapHeight)
+  double radius = 0;
+  bool labelled = false;
+};
+
+struct MapLink {
+  std::uint32_t from = 0, to = 0;  // indexes into Figures::map_nodes
+  std::int64_t count = 0;
+  std::int64_t millionths = 0;
+};
+
+inline constexpr double kMapWidth = 1000;
+inline constexpr double kMapHeight = 700;
+
+struct Figures {
+  Summary summary;
+  std::vector<RunCounts> runs;
+  // The institutions any table or the map shows, by vertex number.
+  std::vector<InstitutionRow> institutions;
+  std::vector<std::uint32_t> top_by_addresses;  // rows of institutions
+  std::vector<std::uint32_t> top_by_degree;
+  std::vector<std::uint32_t> top_by_strength;
+  std::vector<PairRow> top_pairs_by_count;  // self-pairs left out
+  std::vector<PairRow> top_pairs_by_fraction;
+  std::vector<CountryRow> countries;       // all, by addresses
+  std::vector<PairRow> top_country_pairs;  // international, by count
+  std::vector<MapNode> map_nodes;          // strongest first
+  std::vector<MapLink> map_links;  // weakest first, so strong ones lie on top
+  std::size_t map_size = 0;        // --top
+};
+
+struct FigureInput {
+  const Corpus* corpus = nullptr;
+  const CountedNetwork* institutions = nullptr;
+  const Numbering* institution_numbering = nullptr;
+  const VertexMeasures* measures = nullptr;
+  const CountedNetwork* countries = nullptr;
+  const Numbering* country_numbering = nullptr;
+  std::size_t map_size = kDefaultMapSize;
+};
+
+// Computes the figures; the map layout comes from LayOut (igraph).
+core::Status ComputeFigures(const FigureInput& input, Figures* out);
+
+}  // namespace report
+
+#endif  // AFFILNET_REPORT_FIGURES_H_

@@ -1,0 +1,55 @@
+// Network measures and the map layout, computed by the igraph library. This
+// is the only unit that includes igraph; its errors become report errors
+// here. Self-pairs take no part in any measure: the degree of a vertex is
+// the number of other vertices it shares an edge with, and its strengths
+// are the sums of the integer and fractional counts of those edges.
+//
+// Every random choice is seeded with a fixed value, so the same network
+// always gives the same communities and positions.
+#ifndef AFFILNET_REPORT_GRAPH_MEASURES_H_
+#define AFFILNET_REPORT_GRAPH_MEASURES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/status.h"
+#include "report/networks.h"
+
+namespace report {
+
+struct VertexMeasures {
+  std::vector<std::int64_t> degree;
+  std::vector<std::int64_t> strength;   // integer counts
+  std::vector<std::int64_t> fstrength;  // fractional counts, millionths
+  // Connected components and communities are numbered by size, largest
+  // first (ties: the one holding the lower vertex first).
+  std::vector<std::int32_t> component;
+  std::vector<std::int64_t> component_sizes;
+  // Leiden with the modularity objective on the fractional counts.
+  std::vector<std::int32_t> community;
+  std::vector<std::int64_t> community_sizes;
+};
+
+// Measures the network of `vertex_count` vertices and `edges`.
+core::Status MeasureNetwork(std::size_t vertex_count,
+                            std::span<const Edge> edges, VertexMeasures* out);
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+using Link = std::pair<std::uint32_t, std::uint32_t>;
+
+// Fruchterman-Reingold positions of the graph of `vertex_count` vertices
+// and `links` (vertex index pairs, no self-pairs), each link pulling its
+// ends together in proportion to its weight (weights above 0), in the
+// layout's own units.
+core::Status LayOut(std::size_t vertex_count, std::span<const Link> links,
+                    std::span<const double> weights, std::vector<Point>* out);
+
+}  // namespace report
+
+#endif  // AFFILNET_REPORT_GRAPH_MEASURES_H_

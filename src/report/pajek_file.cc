@@ -1,0 +1,43 @@
+#include "report/pajek_file.h"
+
+#include <string>
+
+#include "report/fraction.h"
+
+namespace report {
+
+core::Status WritePajek(const std::vector<std::string_view>& labels,
+                        std::span<const Edge> edges, bool fractional,
+                        OutputFile* out) {
+  std::string line(kPajekVertices);
+  line += std::to_string(labels.size());
+  RETURN_IF_ERROR(out->Write(line));
+  for (std::size_t v = 0; v < labels.size(); ++v) {
+    line.assign(kPajekLineEnd);
+    line += std::to_string(v + 1);
+    line += " \"";
+    line += labels[v];
+    line += '"';
+    RETURN_IF_ERROR(out->Write(line));
+  }
+  line.assign(kPajekLineEnd);
+  line += kPajekEdges;
+  RETURN_IF_ERROR(out->Write(line));
+  for (const Edge& e : edges) {
+    if (fractional && e.millionths == 0) continue;
+    line.assign(kPajekLineEnd);
+    line += std::to_string(e.low + 1);
+    line += kPajekGap;
+    line += std::to_string(e.high + 1);
+    line += kPajekGap;
+    if (fractional) {
+      AppendMillionths(e.millionths, &line);
+    } else {
+      line += std::to_string(e.count);
+    }
+    RETURN_IF_ERROR(out->Write(line));
+  }
+  return out->Write(kPajekLineEnd);
+}
+
+}  // namespace report

@@ -1,0 +1,173 @@
+#include "report/report_data.h"
+
+#include "report/json_writer.h"
+
+namespace report {
+namespace {
+
+constexpr int kShareDecimals = 4;
+constexpr int kMapDecimals = 1;
+
+void Rows(JsonWriter& j, const char* key,
+          const std::vector<std::uint32_t>& rows) {
+  j.Key(key).BeginArray();
+  for (std::uint32_t row : rows) j.Int(row);
+  j.EndArray();
+}
+
+void Pairs(JsonWriter& j, const char* key, const std::vector<PairRow>& rows) {
+  j.Key(key).BeginArray();
+  for (const PairRow& p : rows) {
+    j.BeginObject()
+        .Key("low")
+        .Int(p.edge.low + 1)
+        .Key("high")
+        .Int(p.edge.high + 1)
+        .Key("low_name")
+        .String(p.low_name)
+        .Key("high_name")
+        .String(p.high_name)
+        .Key("count")
+        .Int(p.edge.count)
+        .Key("fraction")
+        .Millionths(p.edge.millionths)
+        .EndObject();
+  }
+  j.EndArray();
+}
+
+void WriteSummary(JsonWriter& j, const Summary& s) {
+  const double share = s.institutions == 0
+                           ? 0
+                           : static_cast<double>(s.largest_component) /
+                                 static_cast<double>(s.institutions);
+  j.Key("summary")
+      .BeginObject()
+      .Key("runs")
+      .Int(s.runs)
+      .Key("records")
+      .Int(s.records)
+      .Key("records_with_addresses")
+      .Int(s.records_with_addresses)
+      .Key("addresses")
+      .Int(s.addresses)
+      .Key("institutions")
+      .Int(s.institutions)
+      .Key("edges")
+      .Int(s.edges)
+      .Key("self_pairs")
+      .Int(s.self_pairs)
+      .Key("dropped_edges")
+      .Int(s.dropped_edges)
+      .Key("components")
+      .Int(s.components)
+      .Key("largest_component")
+      .Int(s.largest_component)
+      .Key("largest_component_share")
+      .Fixed(share, kShareDecimals)
+      .Key("countries")
+      .Int(s.countries)
+      .EndObject();
+}
+
+}  // namespace
+
+void AppendReportData(const Figures& f, std::string* out) {
+  JsonWriter j(out);
+  j.BeginObject().Key("format").Int(1);
+  WriteSummary(j, f.summary);
+  j.Key("runs").BeginArray();
+  for (const RunCounts& r : f.runs) {
+    j.BeginObject()
+        .Key("records")
+        .Int(r.records)
+        .Key("records_with_addresses")
+        .Int(r.records_with_addresses)
+        .Key("addresses")
+        .Int(r.addresses)
+        .EndObject();
+  }
+  j.EndArray();
+  j.Key("institutions").BeginArray();
+  for (const InstitutionRow& r : f.institutions) {
+    j.BeginObject()
+        .Key("vertex")
+        .Int(r.vertex + 1)
+        .Key("name")
+        .String(r.name)
+        .Key("country")
+        .String(r.country)
+        .Key("addresses")
+        .Int(r.addresses)
+        .Key("degree")
+        .Int(r.degree)
+        .Key("strength")
+        .Int(r.strength)
+        .Key("fstrength")
+        .Millionths(r.fstrength)
+        .Key("community")
+        .Int(r.community + 1)
+        .Key("component")
+        .Int(r.component + 1)
+        .EndObject();
+  }
+  j.EndArray();
+  Rows(j, "top_by_addresses", f.top_by_addresses);
+  Rows(j, "top_by_degree", f.top_by_degree);
+  Rows(j, "top_by_strength", f.top_by_strength);
+  Pairs(j, "top_pairs_by_count", f.top_pairs_by_count);
+  Pairs(j, "top_pairs_by_fraction", f.top_pairs_by_fraction);
+  j.Key("countries").BeginArray();
+  for (const CountryRow& c : f.countries) {
+    j.BeginObject()
+        .Key("vertex")
+        .Int(c.vertex + 1)
+        .Key("name")
+        .String(c.name)
+        .Key("addresses")
+        .Int(c.addresses)
+        .Key("records")
+        .Int(c.records)
+        .Key("domestic")
+        .Int(c.domestic)
+        .Key("domestic_fraction")
+        .Millionths(c.domestic_millionths)
+        .EndObject();
+  }
+  j.EndArray();
+  Pairs(j, "top_country_pairs", f.top_country_pairs);
+  j.Key("map").BeginObject().Key("size").Int(
+      static_cast<std::int64_t>(f.map_size));
+  j.Key("nodes").BeginArray();
+  for (const MapNode& n : f.map_nodes) {
+    j.BeginObject()
+        .Key("row")
+        .Int(n.row)
+        .Key("x")
+        .Fixed(n.x, kMapDecimals)
+        .Key("y")
+        .Fixed(n.y, kMapDecimals)
+        .Key("r")
+        .Fixed(n.radius, kMapDecimals)
+        .Key("label")
+        .Bool(n.labelled)
+        .EndObject();
+  }
+  j.EndArray();
+  j.Key("links").BeginArray();
+  for (const MapLink& l : f.map_links) {
+    j.BeginObject()
+        .Key("from")
+        .Int(l.from)
+        .Key("to")
+        .Int(l.to)
+        .Key("count")
+        .Int(l.count)
+        .Key("fraction")
+        .Millionths(l.millionths)
+        .EndObject();
+  }
+  j.EndArray().EndObject().EndObject();
+}
+
+}  // namespace report

@@ -1,0 +1,41 @@
+// The figures of the report as JSON, the page's data island
+// (<script type="application/json" id="affilnet-data">), for other tools to
+// read. Vertex numbers are those of the network files (from 1); community
+// and component numbers count from 1, largest first; fractional counts
+// carry six decimals. Institution rows are referred to by their index in
+// "institutions".
+//
+//   {"format":1,
+//    "summary":{"runs":..,"records":..,"records_with_addresses":..,
+//               "addresses":..,"institutions":..,"edges":..,"self_pairs":..,
+//               "dropped_edges":..,"components":..,"largest_component":..,
+//               "largest_component_share":0.1234,"countries":..},
+//    "runs":[{"records":..,"records_with_addresses":..,"addresses":..}],
+//    "institutions":[{"vertex":..,"name":"..","country":"..","addresses":..,
+//                     "degree":..,"strength":..,"fstrength":1.500000,
+//                     "community":..,"component":..}],
+//    "top_by_addresses":[row,..],"top_by_degree":[..],"top_by_strength":[..],
+//    "top_pairs_by_count":[{"low":..,"high":..,"low_name":"..",
+//                           "high_name":"..","count":..,"fraction":..}],
+//    "top_pairs_by_fraction":[..],
+//    "countries":[{"vertex":..,"name":"..","addresses":..,"records":..,
+//                  "domestic":..,"domestic_fraction":..}],
+//    "top_country_pairs":[..as the pairs..],
+//    "map":{"size":300,"nodes":[{"row":..,"x":..,"y":..,"r":..,
+//                                "label":true}],
+//           "links":[{"from":..,"to":..,"count":..,"fraction":..}]}}
+#ifndef AFFILNET_REPORT_REPORT_DATA_H_
+#define AFFILNET_REPORT_REPORT_DATA_H_
+
+#include <string>
+
+#include "report/figures.h"
+
+namespace report {
+
+// Appends the JSON text of `figures` to *out.
+void AppendReportData(const Figures& figures, std::string* out);
+
+}  // namespace report
+
+#endif  // AFFILNET_REPORT_REPORT_DATA_H_

@@ -1,0 +1,89 @@
+#include "report/report_errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace report::errors {
+namespace {
+
+constexpr const char* kSubsystem = "REPORT";
+
+core::Error Make(std::string shown, std::string problem, int os_code,
+                 Loc where) {
+  core::Error error;
+  error.subsystem = kSubsystem;
+  error.description = std::move(problem);
+  error.file_name = std::move(shown);
+  error.os_code = os_code;
+  error.where = where;
+  return error;
+}
+
+// The table store's subcodes for the failures of opening and reading.
+constexpr int kOpenError = 1001;
+constexpr int kReadError = 1010;
+constexpr int kCorrupt = 1012;
+
+}  // namespace
+
+core::Error Table(const std::string& path, std::string problem, Loc where) {
+  return Make(path, std::move(problem), 0, where);
+}
+
+core::Error FromTableStore(const std::string& path, const core::Error& error,
+                           Loc where) {
+  if (error.subcode == kOpenError) {
+    if (error.os_code == ENOENT) return Make(path, "missing", 0, where);
+    return Make(path, "cannot open", error.os_code, where);
+  }
+  if (error.subcode == kReadError) {
+    if (error.os_code == 0) {
+      return Make(path, "damaged: cut short inside its header", 0, where);
+    }
+    return Make(path, "cannot read", error.os_code, where);
+  }
+  if (error.subcode == kCorrupt) {
+    return Make(path, "damaged: not a table (bad header or field list)", 0,
+                where);
+  }
+  return Make(path, "damaged: " + error.Message(), error.os_code, where);
+}
+
+core::Error Directory(const std::string& dir, std::string problem, int os_code,
+                      Loc where) {
+  return Make(dir, std::move(problem), os_code, where);
+}
+
+core::Error Output(const std::string& path, std::string problem, int os_code,
+                   Loc where) {
+  return Make(path, std::move(problem), os_code, where);
+}
+
+core::Error Graph(const std::string& operation, std::string problem,
+                  Loc where) {
+  core::Error error = Make("", std::move(problem), 0, where);
+  error.operation = operation;
+  return error;
+}
+
+std::string Describe(const core::Error& error) {
+  std::string text =
+      !error.file_name.empty() ? error.file_name : error.operation;
+  text += ": ";
+  text += error.description;
+  if (error.os_code != 0) {
+    text += " (";
+    text += std::strerror(error.os_code);
+    text += ')';
+  }
+  return text;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& file) {
+  if (dir.empty()) return file;
+  if (dir.back() == '/') return dir + file;
+  return dir + "/" + file;
+}
+
+}  // namespace report::errors

@@ -1,0 +1,45 @@
+#include "report/report_model.h"
+
+namespace report {
+namespace {
+
+CountedNetwork Count(const Corpus& corpus, const NameTable& names,
+                     const std::vector<std::uint32_t>& address_names,
+                     const Numbering& numbering, std::size_t key_width) {
+  CountedNetwork network;
+  for (std::uint32_t id : numbering.name_of_vertex) {
+    network.names.push_back(names.name(id));
+  }
+  for (const std::string& name : network.names) {
+    network.labels.push_back(NameKey(name, key_width));
+  }
+  network.edges = CountPairs(corpus, address_names, numbering);
+  return network;
+}
+
+}  // namespace
+
+core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
+                        ReportModel* out) {
+  out->institution_numbering =
+      NumberNames(corpus.institutions, kInstitutionKeyWidth);
+  out->country_numbering = NumberNames(corpus.countries, 0);
+  out->institutions =
+      Count(corpus, corpus.institutions, corpus.address_institution,
+            out->institution_numbering, kInstitutionKeyWidth);
+  out->countries = Count(corpus, corpus.countries, corpus.address_country,
+                         out->country_numbering, 0);
+  RETURN_IF_ERROR(MeasureNetwork(out->institutions.names.size(),
+                                 out->institutions.edges, &out->measures));
+  FigureInput input;
+  input.corpus = &corpus;
+  input.institutions = &out->institutions;
+  input.institution_numbering = &out->institution_numbering;
+  input.measures = &out->measures;
+  input.countries = &out->countries;
+  input.country_numbering = &out->country_numbering;
+  input.map_size = map_size;
+  return ComputeFigures(input, &out->figures);
+}
+
+}  // namespace report

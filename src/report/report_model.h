@@ -1,0 +1,38 @@
+// Everything the outputs are written from, computed from the address
+// model: the institution and country networks (networks.h), the measures
+// of the institution network (graph_measures.h) and the figures of the page
+// (figures.h). Pure computation: no file is read or written here.
+#ifndef AFFILNET_REPORT_REPORT_MODEL_H_
+#define AFFILNET_REPORT_REPORT_MODEL_H_
+
+#include <cstddef>
+
+#include "core/status.h"
+#include "report/corpus.h"
+#include "report/figures.h"
+#include "report/graph_measures.h"
+#include "report/networks.h"
+
+namespace report {
+
+// The width of the vocabulary's name field: addresses find their vertex by
+// the first 50 bytes of their institution's name.
+inline constexpr std::size_t kInstitutionKeyWidth = 50;
+
+struct ReportModel {
+  Numbering institution_numbering;
+  Numbering country_numbering;
+  CountedNetwork institutions;
+  CountedNetwork countries;
+  VertexMeasures measures;
+  Figures figures;
+};
+
+// Counts, measures and figures for `corpus`, with `map_size` institutions
+// on the map. Fails only when the graph library does.
+core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
+                        ReportModel* out);
+
+}  // namespace report
+
+#endif  // AFFILNET_REPORT_REPORT_MODEL_H_

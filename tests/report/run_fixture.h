@@ -1,0 +1,108 @@
+// Tables of a finished run, made through the table store on an in-memory
+// file system: core, cs and cs1 with the structures the import and the
+// network stage give them.
+#ifndef AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
+#define AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/file_system.h"
+#include "tablestore/workspace.h"
+
+namespace report {
+
+// One address row: cs gets `country`, cs1 gets `institution` in its
+// country field. Rows numbered 999 or marked deleted stay out of cs1.
+struct AddressRow {
+  std::string nr;
+  int csnr = 1;
+  std::string institution;
+  std::string country;
+  bool deleted = false;
+};
+
+class QuitReport : public core::ErrorReport {
+ public:
+  core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
+};
+
+inline const std::vector<tablestore::FieldSpec> kAddressFields = {
+    {"nr", "c", 8, 0},
+    {"csnr", "n", 6, 0},
+    {"cs", "c", 254, 0},
+    {"country", "c", 80, 0}};
+
+// Writes core (records rows), cs and cs1 onto `fs`.
+inline void MakeRunTables(core::FileSystem& fs, int records,
+                          const std::vector<AddressRow>& rows) {
+  QuitReport report;
+  tablestore::Workspace db(fs, report);
+  ASSERT_TRUE(db.Create("core", {{"nr", "c", 8, 0}, {"ti", "c", 20, 0}}).ok());
+  tablestore::Field nr;
+  ASSERT_TRUE(db.FieldOf("nr", &nr).ok());
+  for (int i = 1; i <= records; ++i) {
+    ASSERT_TRUE(db.Append().ok());
+    std::string key = std::to_string(i);
+    key.insert(key.begin(), 'n');
+    ASSERT_TRUE(db.Replace(nr, key).ok());
+  }
+  for (const char* table : {"cs", "cs1"}) {
+    const bool copy = std::string(table) == "cs1";
+    ASSERT_TRUE(db.Create(table, kAddressFields).ok());
+    tablestore::Field f_nr, f_csnr, f_cs, f_country;
+    ASSERT_TRUE(db.FieldOf("nr", &f_nr).ok());
+    ASSERT_TRUE(db.FieldOf("csnr", &f_csnr).ok());
+    ASSERT_TRUE(db.FieldOf("cs", &f_cs).ok());
+    ASSERT_TRUE(db.FieldOf("country", &f_country).ok());
+    for (const AddressRow& r : rows) {
+      if (copy && (r.deleted || r.csnr == 999)) continue;
+      ASSERT_TRUE(db.Append().ok());
+      ASSERT_TRUE(db.Replace(f_nr, r.nr).ok());
+      ASSERT_TRUE(db.Replace(f_csnr, static_cast<double>(r.csnr)).ok());
+      std::string address = r.institution;
+      address += ", Dept, City";
+      ASSERT_TRUE(db.Replace(f_cs, address).ok());
+      ASSERT_TRUE(db.Replace(f_country, copy ? r.institution : r.country).ok());
+      if (!copy && r.deleted) {
+        ASSERT_TRUE(db.Delete().ok());
+      }
+    }
+  }
+  ASSERT_TRUE(db.CloseAll().ok());
+}
+
+inline std::string ReadAll(core::FileSystem& fs, const std::string& path) {
+  std::unique_ptr<core::File> file;
+  if (fs.Open(path, core::OpenMode::kReadShared, &file) != 0) return "";
+  std::uint64_t size = 0;
+  EXPECT_EQ(file->Size(&size), 0);
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  EXPECT_EQ(
+      file->ReadAt(0,
+                   std::span(reinterpret_cast<std::uint8_t*>(bytes.data()),
+                             bytes.size()),
+                   &got),
+      0);
+  return bytes;
+}
+
+inline void WriteAll(core::FileSystem& fs, const std::string& path,
+                     const std::string& bytes) {
+  std::unique_ptr<core::File> file;
+  ASSERT_EQ(fs.Create(path, &file), 0);
+  ASSERT_EQ(
+      file->WriteAt(
+          0, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                       bytes.size())),
+      0);
+}
+
+}  // namespace report
+
+#endif  // AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_

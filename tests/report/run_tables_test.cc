@@ -1,0 +1,145 @@
+#include "report/run_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "core/date.h"
+#include "report/report_errors.h"
+#include "run_fixture.h"
+
+namespace report {
+namespace {
+
+class RunTablesTest : public ::testing::Test {
+ protected:
+  core::Status Read(Corpus* corpus) { return ReadRun(*fs_, "runs/a", corpus); }
+  std::string Problem() {
+    Corpus corpus;
+    core::Status status = Read(&corpus);
+    return status.ok() ? "" : errors::Describe(status.error());
+  }
+
+  std::unique_ptr<core::FileSystem> fs_ = core::NewMemoryFileSystem();
+};
+
+std::vector<std::string> Names(const NameTable& names,
+                               const std::vector<std::uint32_t>& ids) {
+  std::vector<std::string> out;
+  for (std::uint32_t id : ids) out.push_back(names.name(id));
+  return out;
+}
+
+TEST_F(RunTablesTest, ReadsAddressesRecordByRecord) {
+  MakeRunTables(*fs_, 4,
+                {{"n1", 1, "UnivA", "France"},
+                 {"n1", 2, "UnivB", "Spain"},
+                 {"n2", 1, "UnivA", "France"},
+                 {"n2", 999, "Excluded", "Peru"},
+                 {"n3", 1, "Gone", "Chile", /*deleted=*/true},
+                 {"n3", 2, "UnivC", "Italy"},
+                 {"n3", 3, "UnivA", "France"}});
+  Corpus c;
+  ASSERT_TRUE(Read(&c).ok()) << Problem();
+  ASSERT_EQ(c.runs.size(), 1u);
+  EXPECT_EQ(c.runs[0].records, 4);
+  EXPECT_EQ(c.runs[0].records_with_addresses, 3);
+  EXPECT_EQ(c.runs[0].addresses, 5);
+  EXPECT_EQ(c.record_ends, (std::vector<std::size_t>{2, 3, 5}));
+  EXPECT_EQ(
+      Names(c.institutions, c.address_institution),
+      (std::vector<std::string>{"UnivA", "UnivB", "UnivA", "UnivC", "UnivA"}));
+  EXPECT_EQ(Names(c.countries, c.address_country),
+            (std::vector<std::string>{"France", "Spain", "France", "Italy",
+                                      "France"}));
+}
+
+TEST_F(RunTablesTest, RunsReadOneAfterTheOtherStayApart) {
+  MakeRunTables(*fs_, 1, {{"n1", 1, "UnivA", "France"}});
+  Corpus c;
+  ASSERT_TRUE(Read(&c).ok());
+  ASSERT_TRUE(Read(&c).ok());  // the same key n1 again: another record
+  EXPECT_EQ(c.runs.size(), 2u);
+  EXPECT_EQ(c.record_ends, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(c.institutions.size(), 1u);
+}
+
+TEST_F(RunTablesTest, NamesTheFileAndTheProblem) {
+  MakeRunTables(*fs_, 2,
+                {{"n1", 1, "UnivA", "France"}, {"n2", 1, "UnivB", "Spain"}});
+  const std::string cs1 = ReadAll(*fs_, "cs1.dbf");
+  ASSERT_EQ(fs_->Remove("cs1.dbf"), 0);
+  EXPECT_EQ(Problem(), "runs/a/cs1.dbf: missing");
+
+  // One row fewer than cs: it ends early.
+  std::string cut = cs1;
+  cut[4] = 1;  // record count
+  cut.resize(cut.size() - 350);
+  WriteAll(*fs_, "cs1.dbf", cut);
+  EXPECT_EQ(Problem(),
+            "runs/a/cs1.dbf: does not match cs.dbf: it ends before row 2 of "
+            "cs.dbf");
+
+  // A record lost at the end of the file, the header unchanged.
+  WriteAll(*fs_, "cs1.dbf", cs1.substr(0, cs1.size() - 100));
+  EXPECT_EQ(Problem(),
+            "runs/a/cs1.dbf: damaged: the header counts 2 records, the file "
+            "holds 1");
+
+  // Another table in its place.
+  WriteAll(*fs_, "cs1.dbf", ReadAll(*fs_, "core.dbf"));
+  EXPECT_EQ(Problem(), "runs/a/cs1.dbf: damaged: it has no field csnr");
+}
+
+TEST_F(RunTablesTest, AFieldOfTheWrongTypeIsDamage) {
+  MakeRunTables(*fs_, 1, {{"n1", 1, "UnivA", "France"}});
+  QuitReport report;
+  tablestore::Workspace db(*fs_, report);
+  ASSERT_TRUE(db.Create("cs", {{"nr", "c", 8, 0},
+                               {"csnr", "c", 6, 0},
+                               {"cs", "c", 254, 0},
+                               {"country", "c", 80, 0}})
+                  .ok());
+  ASSERT_TRUE(db.CloseAll().ok());
+  EXPECT_EQ(Problem(), "runs/a/cs.dbf: damaged: field csnr is not numeric");
+}
+
+// Every length of a cut cs1.dbf and every single byte changed in its first
+// records: a clean error or a result, never a crash or a read past the end.
+TEST_F(RunTablesTest, CutOrChangedTablesNeverCrash) {
+  MakeRunTables(*fs_, 3,
+                {{"n1", 1, "UnivA", "France"},
+                 {"n1", 2, "UnivB", "Spain"},
+                 {"n2", 1, "UnivC", "Italy"}});
+  const std::string whole = ReadAll(*fs_, "cs1.dbf");
+  // Without its end mark alone the table is whole.
+  WriteAll(*fs_, "cs1.dbf", whole.substr(0, whole.size() - 1));
+  Corpus full;
+  EXPECT_TRUE(Read(&full).ok());
+  for (std::size_t length = 0; length + 1 < whole.size(); ++length) {
+    WriteAll(*fs_, "cs1.dbf", whole.substr(0, length));
+    Corpus c;
+    core::Status status = Read(&c);
+    ASSERT_FALSE(status.ok()) << length;
+    EXPECT_EQ(status.error().file_name, "runs/a/cs1.dbf") << length;
+  }
+  for (std::size_t at = 0; at < 400 && at < whole.size(); ++at) {
+    for (unsigned char value : {0x00, 0x0D, 0x1A, 0x2A, 0x39, 0xFF}) {
+      std::string changed = whole;
+      changed[at] = static_cast<char>(value);
+      WriteAll(*fs_, "cs1.dbf", changed);
+      Corpus c;
+      (void)Read(&c);
+    }
+  }
+}
+
+TEST_F(RunTablesTest, NothingIsWrittenToTheRun) {
+  MakeRunTables(*fs_, 1, {{"n1", 1, "UnivA", "France"}});
+  const std::string before = ReadAll(*fs_, "cs.dbf");
+  core::FixTodayForTesting({2031, 1, 2});  // a header write would show it
+  Corpus c;
+  ASSERT_TRUE(Read(&c).ok());
+  EXPECT_EQ(ReadAll(*fs_, "cs.dbf"), before);
+}
+
+}  // namespace
+}  // namespace report
