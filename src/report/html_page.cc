@@ -173,6 +173,68 @@ void CountriesSection(const Figures& f, std::string* out) {
               out);
 }
 
+std::string Decimals(double value, int decimals) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+std::string Joined(const std::vector<std::string_view>& parts,
+                   std::string_view separator) {
+  std::string out;
+  for (std::string_view part : parts) {
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+void VariantsSection(const Figures& f, std::string* out) {
+  *out +=
+      "<p class=\"note\">Names that may be variants of one institution, "
+      "most confident first, each with the name it may be merged into (the "
+      "one with more addresses). Evidence: how alike the names are (their "
+      "words, abbreviations, acronyms, spellings and order), the same "
+      "country, and full author names that the addresses of both name, in "
+      "different records (rare names weigh more). Confidence: name "
+      "similarity + 1 &#8722; 2<sup>&#8722;author weight</sup>. "
+      "variants.txt holds these lines as a thesaurus: delete the wrong ones "
+      "and give it back with --thesaurus.</p>";
+  HtmlTable t;
+  t.caption =
+      f.variants_total > static_cast<std::int64_t>(f.variants.size())
+          ? "The first " + Count(static_cast<std::int64_t>(f.variants.size())) +
+                " of " + Count(f.variants_total) + " (all are in variants.txt)"
+          : std::string();
+  t.columns = {{"#", true},
+               {"Name", false, true},
+               {"Addresses", true},
+               {"May be a variant of", false, true},
+               {"Addresses", true},
+               {"Country"},
+               {"Confidence", true},
+               {"Name similarity", true},
+               {"Evidence"},
+               {"Shared authors", true},
+               {"Authors (examples)", false, true}};
+  t.empty = "No possible variants found.";
+  std::int64_t rank = 0;
+  for (const VariantRow& v : f.variants) {
+    std::vector<std::string_view> authors(v.authors.begin(), v.authors.end());
+    t.rows.push_back(
+        {Count(++rank), NameOrNone(v.variant_name, "(no name)"),
+         Count(v.variant_addresses), NameOrNone(v.target_name, "(no name)"),
+         Count(v.target_addresses), NameOrNone(v.country, "(none)"),
+         Decimals(v.confidence, 2), Decimals(v.similarity, 2),
+         Joined(v.evidence, ", "),
+         v.shared_authors == 0 ? std::string("0")
+                               : Count(v.shared_authors) + " (weight " +
+                                     Decimals(v.author_weight, 2) + ")",
+         Joined(authors, "; ")});
+  }
+  AppendTable(t, out);
+}
+
 struct Section {
   const char* id;
   const char* title;
@@ -185,6 +247,7 @@ constexpr Section kSections[] = {
     {"institutions", "Institutions", &InstitutionsSection},
     {"pairs", "Pairs", &PairsSection},
     {"countries", "Countries", &CountriesSection},
+    {"variants", "Possible variants", &VariantsSection},
 };
 
 }  // namespace
