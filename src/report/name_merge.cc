@@ -164,21 +164,24 @@ class Merger {
     return Status();
   }
 
-  Status Cycle(std::uint32_t first) const {
+  // The cycle through `node`, told from its earliest line.
+  Status Cycle(std::uint32_t node) const {
+    std::uint32_t first = node;
+    for (std::uint32_t at = next_[node]; at != node; at = next_[at]) {
+      if (line_of_[at]->line < line_of_[first]->line) first = at;
+    }
     std::string names, numbers;
     std::uint32_t at = first;
-    std::size_t earliest = line_of_[first]->line;
     do {
       const ThesaurusLine& line = *line_of_[at];
       names += Quoted(line.label) + " -> ";
       if (!numbers.empty()) numbers += ", ";
       numbers += std::to_string(line.line);
-      earliest = std::min(earliest, line.line);
       at = next_[at];
     } while (at != first);
     names += Quoted(line_of_[first]->label);
     return Status::Fail(errors::Thesaurus(
-        path_, earliest,
+        path_, line_of_[first]->line,
         "the merges form a cycle: " + names + " (lines " + numbers + ")"));
   }
 

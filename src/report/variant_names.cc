@@ -8,7 +8,8 @@ namespace report {
 namespace {
 
 // Base letters of U+00C0..U+00FF; '-' marks the two signs (multiplication,
-// division) that separate words, and '*' the letters that become two.
+// division), which separate words (Separator), and '*' the letters that
+// become two.
 constexpr std::string_view kLatin1 =
     "aaaaaa*ceeeeiiiidnooooo-ouuuuy**"
     "aaaaaa*ceeeeiiiidnooooo-ouuuuy*y";
@@ -107,20 +108,30 @@ std::string Key(std::string_view text) {
   return key;
 }
 
-// Appends the folded letter at bytes[i] to *word and returns how many
-// bytes it took; 0 when bytes[i] separates words.
+// How many bytes at bytes[i] separate words (a byte that is neither an
+// ASCII letter nor a digit nor from 0x80, or a sign of U+0080..U+00D7 and
+// U+00F7 in UTF-8), or 0.
+std::size_t Separator(std::string_view bytes, std::size_t i) {
+  const auto c = static_cast<unsigned char>(bytes[i]);
+  if (c < 0x80) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return letter || (c >= '0' && c <= '9') ? 0 : 1;
+  }
+  if ((c == 0xC2 || c == 0xC3) && i + 1 < bytes.size()) {
+    const auto next = static_cast<unsigned char>(bytes[i + 1]);
+    if (c == 0xC2 && next >= 0x80 && next <= 0xBF) return 2;
+    if (c == 0xC3 && (next == 0x97 || next == 0xB7)) return 2;
+  }
+  return 0;
+}
+
+// Appends the folded letter at bytes[i] to *word; returns how many bytes
+// it took. REQUIRES: bytes[i] is a letter (not a digit, not a separator).
 std::size_t Letter(std::string_view bytes, std::size_t i, std::string* word) {
   const auto c = static_cast<unsigned char>(bytes[i]);
   if (c < 0x80) {
-    if (c >= 'A' && c <= 'Z') {
-      *word += static_cast<char>(c - 'A' + 'a');
-      return 1;
-    }
-    if (c >= 'a' && c <= 'z') {
-      *word += static_cast<char>(c);
-      return 1;
-    }
-    return 0;
+    *word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return 1;
   }
   if ((c == 0xC3 || c == 0xC4 || c == 0xC5) && i + 1 < bytes.size()) {
     const auto next = static_cast<unsigned char>(bytes[i + 1]);
@@ -128,7 +139,6 @@ std::size_t Letter(std::string_view bytes, std::size_t i, std::string* word) {
       const unsigned code = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
       const char base =
           code < 0x100 ? kLatin1[code - 0xC0] : kLatinA[code - 0x100];
-      if (base == '-') return 0;
       if (base == '*') {
         *word += TwoLetters(code);
       } else {
@@ -136,10 +146,6 @@ std::size_t Letter(std::string_view bytes, std::size_t i, std::string* word) {
       }
       return 2;
     }
-  }
-  if (c == 0xC2 && i + 1 < bytes.size()) {
-    const auto next = static_cast<unsigned char>(bytes[i + 1]);
-    if (next >= 0x80 && next <= 0xBF) return 0;  // U+0080..U+00BF: signs
   }
   *word += static_cast<char>(c);  // any other byte from 0x80: a letter
   return 1;
@@ -325,18 +331,17 @@ std::vector<NameWord> NameWords(std::string_view raw) {
   std::vector<NameWord> words;
   std::size_t i = 0;
   while (i < raw.size() && words.size() < kMaxWords) {
+    if (const std::size_t skip = Separator(raw, i); skip > 0) {
+      i += skip;
+      continue;
+    }
     NameWord word;
-    if (IsDigit(raw[i])) {
+    word.digits = IsDigit(raw[i]);
+    if (word.digits) {
       while (i < raw.size() && IsDigit(raw[i])) word.text += raw[i++];
-      word.digits = true;
     } else {
-      std::size_t took = 0;
-      while (i < raw.size() && (took = Letter(raw, i, &word.text)) > 0) {
-        i += took;
-      }
-      if (word.text.empty()) {
-        ++i;
-        continue;
+      while (i < raw.size() && !IsDigit(raw[i]) && Separator(raw, i) == 0) {
+        i += Letter(raw, i, &word.text);
       }
     }
     if (!words.empty() && OneOf(kLegalForms, word.text)) continue;

@@ -237,7 +237,7 @@ class Search {
     return name.substr(0, name.find(','));
   }
 
-  // One author's (vertex, record) sightings, sorted.
+  // One author's (vertex, record) sightings, sorted by vertex and record.
   void WeighAuthor(std::span<const Seen> seen, std::size_t same_surname) {
     // Records in which the author names two vertices.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> by_record;
@@ -255,32 +255,18 @@ class Search {
       }
       i = j;
     }
-    // The vertices, each with its records.
-    std::vector<std::span<const Seen>> at;
-    for (std::size_t i = 0; i < seen.size();) {
-      std::size_t j = i;
-      while (j < seen.size() && seen[j].vertex == seen[i].vertex) ++j;
-      at.push_back(seen.subspan(i, j - i));
-      i = j;
+    std::vector<std::uint32_t> at;  // the vertices
+    for (const Seen& s : seen) {
+      if (at.empty() || at.back() != s.vertex) at.push_back(s.vertex);
     }
     const std::size_t k = at.size();
     if (k < 2 || k > kMaxAuthorSpread) return;
     const double weight = 1.0 / (static_cast<double>(k - 1) *
                                  std::sqrt(static_cast<double>(same_surname)));
-    auto record_less = [](const Seen& a, const Seen& b) {
-      return a.record < b.record;
-    };
     for (std::size_t x = 0; x < k; ++x) {
       for (std::size_t y = x + 1; y < k; ++y) {
-        const std::uint32_t a = at[x].front().vertex, b = at[y].front().vertex;
+        const std::uint32_t a = at[x], b = at[y];
         if (profile_.country[a] != profile_.country[b]) continue;
-        // Only a name seen at each without the other tells of a variant.
-        if (std::includes(at[x].begin(), at[x].end(), at[y].begin(),
-                          at[y].end(), record_less) ||
-            std::includes(at[y].begin(), at[y].end(), at[x].begin(),
-                          at[x].end(), record_less)) {
-          continue;
-        }
         AuthorEvidence& e = authors_[PairKey(a, b)];
         e.weight += weight;
         ++e.count;

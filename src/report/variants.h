@@ -20,9 +20,8 @@
 // addresses, before Univ Nacl Comahue, 4).
 //
 // Evidence from the authors: a full name (af, folded) that the address
-// lines of both vertices name, in records where the other vertex is not
-// named by it (a person who wrote under both names, not one who gave two
-// affiliations in one paper). Its weight is 1 / ((k - 1) * sqrt(m)): k the
+// lines of both vertices name (a person who wrote under both names). Its
+// weight is 1 / ((k - 1) * sqrt(m)): k the
 // institutions the name is seen at (a name at exactly these two weighs
 // most), m the distinct full names with its surname in the runs (a
 // surname many people carry makes the full name less telling). A name
@@ -30,7 +29,8 @@
 // sum over the shared names.
 //
 // When one author names both vertices in one record, that author gave two
-// affiliations: the authors count nothing and s is halved.
+// affiliations, which a variant of one name hardly is: then the authors
+// count nothing and s is halved.
 //
 // Confidence: s + (1 - 2^-W). A pair is a candidate when its confidence
 // is kMinConfidence or more: names alike enough (s >= 0.7), or two rare
