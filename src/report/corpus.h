@@ -28,6 +28,13 @@ class NameTable {
  public:
   static constexpr std::uint32_t kNotFound = UINT32_MAX;
 
+  NameTable() = default;
+  // A copy would point into the original's texts; moves keep them.
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+  NameTable(NameTable&&) = default;
+  NameTable& operator=(NameTable&&) = default;
+
   std::uint32_t Intern(std::string_view name);
   std::uint32_t Find(std::string_view name) const;  // or kNotFound
   const std::string& name(std::uint32_t id) const { return *names_[id]; }

@@ -32,56 +32,14 @@ class Merger {
         numbering_(NumberNames(corpus.institutions, kInstitutionKeyWidth)),
         vertices_(numbering_.name_of_vertex.size()) {}
 
+  // Appends the warnings to *warnings in the order of their lines.
   Status Resolve(std::vector<std::string>* warnings) {
-    IndexNames();
-    std::vector<std::uint32_t> targets;
-    for (const ThesaurusLine& line : lines_) {
-      std::uint32_t target = Find(line.replacement);
-      if (target == kNone) {
-        auto [it, added] = new_names_.try_emplace(
-            line.replacement,
-            static_cast<std::uint32_t>(vertices_ + new_names_.size()));
-        if (added) shown_.push_back(line.replacement);
-        target = it->second;
-        Warn(line,
-             Quoted(line.replacement) +
-                 " names no institution of the runs; it becomes a new "
-                 "name",
-             warnings);
-      }
-      targets.push_back(target);
-    }
-    const std::size_t nodes = vertices_ + new_names_.size();
-    next_.assign(nodes, kNone);
-    line_of_.assign(nodes, nullptr);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      const ThesaurusLine& line = lines_[i];
-      std::uint32_t label = Find(line.label);
-      if (label == kNone) {
-        auto found = new_names_.find(line.label);
-        if (found == new_names_.end()) {
-          Warn(line,
-               Quoted(line.label) +
-                   " names no institution of the runs; the line is passed over",
-               warnings);
-          continue;
-        }
-        label = found->second;
-      }
-      if (label == targets[i]) continue;
-      if (next_[label] == kNone) {
-        next_[label] = targets[i];
-        line_of_[label] = &line;
-      } else if (next_[label] != targets[i]) {
-        const ThesaurusLine& first = *line_of_[label];
-        return Status::Fail(
-            errors::Thesaurus(path_, line.line,
-                              Quoted(line.label) + " is already replaced by " +
-                                  Quoted(first.replacement) + " on line " +
-                                  std::to_string(first.line)));
-      }
-    }
-    return FindCycle();
+    const Status status = ResolveLines();
+    std::stable_sort(
+        warnings_.begin(), warnings_.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [line, text] : warnings_) warnings->push_back(std::move(text));
+    return status;
   }
 
   // The name each address takes.
@@ -114,6 +72,55 @@ class Merger {
   }
 
  private:
+  Status ResolveLines() {
+    IndexNames();
+    std::vector<std::uint32_t> targets;
+    for (const ThesaurusLine& line : lines_) {
+      std::uint32_t target = Find(line.replacement);
+      if (target == kNone) {
+        auto [it, added] = new_names_.try_emplace(
+            line.replacement,
+            static_cast<std::uint32_t>(vertices_ + new_names_.size()));
+        if (added) shown_.push_back(line.replacement);
+        target = it->second;
+        Warn(line, Quoted(line.replacement) +
+                       " names no institution of the runs; it becomes a new "
+                       "name");
+      }
+      targets.push_back(target);
+    }
+    const std::size_t nodes = vertices_ + new_names_.size();
+    next_.assign(nodes, kNone);
+    line_of_.assign(nodes, nullptr);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const ThesaurusLine& line = lines_[i];
+      std::uint32_t label = Find(line.label);
+      if (label == kNone) {
+        auto found = new_names_.find(line.label);
+        if (found == new_names_.end()) {
+          Warn(line, Quoted(line.label) +
+                         " names no institution of the runs; the line is "
+                         "passed over");
+          continue;
+        }
+        label = found->second;
+      }
+      if (label == targets[i]) continue;
+      if (next_[label] == kNone) {
+        next_[label] = targets[i];
+        line_of_[label] = &line;
+      } else if (next_[label] != targets[i]) {
+        const ThesaurusLine& first = *line_of_[label];
+        return Status::Fail(
+            errors::Thesaurus(path_, line.line,
+                              Quoted(line.label) + " is already replaced by " +
+                                  Quoted(first.replacement) + " on line " +
+                                  std::to_string(first.line)));
+      }
+    }
+    return FindCycle();
+  }
+
   void IndexNames() {
     const NameTable& names = corpus_.institutions;
     for (std::uint32_t id = 0; id < names.size(); ++id) {
@@ -137,14 +144,13 @@ class Merger {
     return raw == NameTable::kNotFound ? kNone : vertex_of_raw_[raw];
   }
 
-  void Warn(const ThesaurusLine& line, const std::string& text,
-            std::vector<std::string>* warnings) const {
+  void Warn(const ThesaurusLine& line, const std::string& text) {
     std::string message = path_;
     message += ':';
     message += std::to_string(line.line);
     message += ": warning: ";
     message += text;
-    warnings->push_back(std::move(message));
+    warnings_.emplace_back(line.line, std::move(message));
   }
 
   Status FindCycle() const {
@@ -196,6 +202,7 @@ class Merger {
   std::vector<std::string> shown_;  // the new names, by node - vertices_
   std::vector<std::uint32_t> next_;
   std::vector<const ThesaurusLine*> line_of_;  // the line that sets next_
+  std::vector<std::pair<std::size_t, std::string>> warnings_;  // by line
 };
 
 }  // namespace

@@ -105,14 +105,14 @@ TEST_F(NameMerge, UnknownNamesAreWarningsWithTheirLine) {
             "");
   EXPECT_EQ(warnings_,
             (std::vector<std::string>{
+                "t.txt:1: warning: 'Nowhere' names no institution of the "
+                "runs; the line is passed over",
                 "t.txt:2: warning: 'University of Pennsylvania' names no "
                 "institution of the runs; it becomes a new name",
                 "t.txt:3: warning: 'University of Pennsylvania' names no "
                 "institution of the runs; it becomes a new name",
                 "t.txt:4: warning: 'Penn' names no institution of the runs; "
-                "it becomes a new name",
-                "t.txt:1: warning: 'Nowhere' names no institution of the "
-                "runs; the line is passed over"}));
+                "it becomes a new name"}));
   EXPECT_EQ(Names()[0], "Penn");
   EXPECT_EQ(Names()[1], "Penn");
 }
