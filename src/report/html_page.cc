@@ -192,45 +192,49 @@ std::string Joined(const std::vector<std::string_view>& parts,
 void VariantsSection(const Figures& f, std::string* out) {
   *out +=
       "<p class=\"note\">Names that may be variants of one institution, "
-      "most confident first, each with the name it may be merged into (the "
-      "one with more addresses). Evidence: how alike the names are (their "
-      "words, abbreviations, acronyms, spellings and order), the same "
-      "country, and full author names that the addresses of both name, in "
-      "different records (rare names weigh more). Confidence: name "
-      "similarity + 1 &#8722; 2<sup>&#8722;author weight</sup>. "
-      "variants.txt holds these lines as a thesaurus: delete the wrong ones "
-      "and give it back with --thesaurus.</p>";
+      "most confident first, each with the name to merge it into (the one "
+      "with more addresses). Names of one country are compared; the "
+      "evidence is how alike the names are (1: alike in every word; what "
+      "made them alike or apart follows) and the full author names that the "
+      "addresses of both give (rare names weigh more; an author who gives "
+      "both in one record counts against). Confidence: name likeness + 1 "
+      "&#8722; 2<sup>&#8722;author weight</sup>. variants.txt holds these "
+      "lines as a thesaurus: delete the wrong ones and give it back with "
+      "--thesaurus.</p>";
   HtmlTable t;
-  t.caption =
-      f.variants_total > static_cast<std::int64_t>(f.variants.size())
-          ? "The first " + Count(static_cast<std::int64_t>(f.variants.size())) +
-                " of " + Count(f.variants_total) + " (all are in variants.txt)"
-          : std::string();
+  if (f.variants_total > static_cast<std::int64_t>(f.variants.size())) {
+    t.caption = "The first " +
+                Count(static_cast<std::int64_t>(f.variants.size())) + " of " +
+                Count(f.variants_total) + " (all are in variants.txt)";
+  }
   t.columns = {{"#", true},
                {"Name", false, true},
                {"Addresses", true},
-               {"May be a variant of", false, true},
+               {"Replace by", false, true},
                {"Addresses", true},
                {"Country"},
                {"Confidence", true},
-               {"Name similarity", true},
-               {"Evidence"},
-               {"Shared authors", true},
-               {"Authors (examples)", false, true}};
+               {"Names alike"},
+               {"Shared authors", false, true}};
   t.empty = "No possible variants found.";
   std::int64_t rank = 0;
   for (const VariantRow& v : f.variants) {
-    std::vector<std::string_view> authors(v.authors.begin(), v.authors.end());
+    std::string alike = Decimals(v.similarity, 2);
+    if (!v.evidence.empty()) alike += ": " + Joined(v.evidence, ", ");
+    std::string authors = Count(v.shared_authors);
+    if (v.shared_authors > 0) {
+      std::vector<std::string_view> names(v.authors.begin(), v.authors.end());
+      authors += ", weight " + Decimals(v.author_weight, 2) + ": " +
+                 Joined(names, "; ");
+      if (v.shared_authors > static_cast<std::int64_t>(names.size())) {
+        authors += "; ...";
+      }
+    }
     t.rows.push_back(
         {Count(++rank), NameOrNone(v.variant_name, "(no name)"),
          Count(v.variant_addresses), NameOrNone(v.target_name, "(no name)"),
          Count(v.target_addresses), NameOrNone(v.country, "(none)"),
-         Decimals(v.confidence, 2), Decimals(v.similarity, 2),
-         Joined(v.evidence, ", "),
-         v.shared_authors == 0 ? std::string("0")
-                               : Count(v.shared_authors) + " (weight " +
-                                     Decimals(v.author_weight, 2) + ")",
-         Joined(authors, "; ")});
+         Decimals(v.confidence, 2), alike, authors});
   }
   AppendTable(t, out);
 }

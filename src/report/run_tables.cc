@@ -251,10 +251,19 @@ class AuthorReader {
   static constexpr std::uint32_t kNone = UINT32_MAX;
   struct Pending {
     std::uint32_t record = 0;
-    double position = 0;  // afnr
+    std::uint32_t position = 0;  // afnr
     std::uint32_t address = 0;
     std::uint32_t author = kNone;
   };
+
+  // An author position (afnr, aunr: N6 and N4) as a whole number, or
+  // kNone for anything else (a damaged field).
+  static std::uint32_t Position(double value) {
+    return value >= 0 && value < 1e9 &&
+                   value == static_cast<std::uint32_t>(value)
+               ? static_cast<std::uint32_t>(value)
+               : kNone;
+  }
 
   // The record of key `nr` in this run, or kNone.
   std::uint32_t RecordOf(std::string_view nr) const {
@@ -277,8 +286,11 @@ class AuthorReader {
       for (std::size_t a = corpus_.record_begin(record);
            a < corpus_.record_ends[record]; ++a) {
         if (run_.csnr[a - run_.first_address] != wanted) continue;
-        pending_.push_back(Pending{record, csau_.Number(afnr),
-                                   static_cast<std::uint32_t>(a), kNone});
+        const std::uint32_t position = Position(csau_.Number(afnr));
+        if (position != kNone) {
+          pending_.push_back(
+              Pending{record, position, static_cast<std::uint32_t>(a), kNone});
+        }
         break;
       }
     }
@@ -302,7 +314,9 @@ class AuthorReader {
       if (af_.deleted()) continue;
       const std::uint32_t record = RecordOf(af_.Text(nr));
       if (record == kNone) continue;
-      const Pending key{record, af_.Number(aunr), 0, kNone};
+      const std::uint32_t position = Position(af_.Number(aunr));
+      if (position == kNone) continue;
+      const Pending key{record, position, 0, kNone};
       auto [begin, end] = std::equal_range(
           pending_.begin(), pending_.end(), key,
           [](const Pending& a, const Pending& b) {
