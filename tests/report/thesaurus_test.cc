@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/report_errors.h"
+#include "report/variants_file.h"
 #include "scratch_dir.h"
 
 namespace report {
@@ -109,6 +110,48 @@ TEST(ReadThesaurus, ReadsAFileAndNamesOneItCannotRead) {
   ASSERT_FALSE(directory.ok());
   EXPECT_EQ(errors::Describe(directory.error()),
             dir.path() + ": is a directory");
+}
+
+// variants.txt is read back by the thesaurus reader: every name the writer
+// lets through must come back as written, and a name the reader would
+// misread (a comment, blanks it trims, bytes it refuses, a line too long)
+// must be kept out.
+TEST(VariantsText, WhatItWritesReadsBackAsWritten) {
+  struct Case {
+    std::string name;
+    bool held;
+  };
+  const Case kCases[] = {
+      {"UnivPenn", true},
+      {"M\xC3\xBCnchenUniv", true},
+      {"Univ#1", true},
+      {"label", true},  // after the header, a name like any other
+      {std::string(kMaxThesaurusLine / 2 - 1, 'x'), true},
+      {std::string(kMaxThesaurusLine / 2, 'x'), false},
+      {"", false},
+      {"#Univ", false},
+      {" Univ", false},
+      {"Univ ", false},
+      {"Univ\tPenn", false},
+      {std::string("Univ\0Penn", 9), false},
+      {"Univ\rPenn", false},
+      {"Univ\xE9", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ThesaurusCanHold(c.name), c.held);
+    if (!c.held) continue;
+    const std::string_view labels[] = {c.name, "Target", "label"};
+    Variant first, second;
+    first.variant = 2;
+    first.target = 1;
+    second.target = 1;
+    const Variant variants[] = {first, second};
+    Lines lines;
+    ASSERT_EQ(Parsed(VariantsText(variants, labels), &lines), "");
+    EXPECT_EQ(Shown(lines), (std::vector<std::string>{
+                                "2 label|Target", "3 " + c.name + "|Target"}));
+  }
 }
 
 }  // namespace
