@@ -3,10 +3,14 @@
 # script run it generates an export (bench/gen_export.py), runs affilnet on
 # it (answer preset "N", so the import runs), then affilnet-report on the
 # run's tables, and prints both wall times, their ratio (report / run) and
-# the report's peak memory. Target: a ratio under 0.3.
+# the report's peak memory. Target: a ratio under 0.3. Then, when
+# build/release/bench/bench_variants is at hand, the time of the variant
+# search alone on the run's tables (BM_VariantSearchOnRun, best of its
+# iterations) and the time the report took to read them.
 #
 # Usage: bench/report_run.sh [SIZE_MB]       (default: 100)
-# Environment: AFFILNET_BIN, AFFILNET_REPORT_BIN (default: build/release/),
+# Environment: AFFILNET_BIN, AFFILNET_REPORT_BIN, AFFILNET_VARIANTS_BENCH
+#              (default: build/release/),
 #              SCRATCH (default a new directory under /tmp, removed at the end),
 #              SEED (default 1).
 set -euo pipefail
@@ -14,6 +18,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(realpath "${AFFILNET_BIN:-$here/../build/release/affilnet}")
 report=$(realpath "${AFFILNET_REPORT_BIN:-$here/../build/release/affilnet-report}")
+variants_bench=${AFFILNET_VARIANTS_BENCH:-$here/../build/release/bench/bench_variants}
 seed=${SEED:-1}
 mb=${1:-100}
 if [ -n "${SCRATCH:-}" ]; then
@@ -55,4 +60,15 @@ printf '%-8s %9s %10.2f %10.2f %8.3f %10.1f %10.1f\n' "$mb" "$records" \
   "$run_wall" "$report_wall" "$(echo "$report_wall / $run_wall" | bc -l)" \
   "$(echo "$(peak_of "$scratch/run.time") / 1024" | bc -l)" \
   "$(echo "$(peak_of "$scratch/report.time") / 1024" | bc -l)"
+if [ -x "$variants_bench" ]; then
+  AFFILNET_BENCH_RUN=$dir "$variants_bench" --benchmark_filter=OnRun \
+    --benchmark_format=csv 2>/dev/null |
+    awk -F, '{ gsub(/"/, "") }
+             NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+             $1 == "BM_VariantSearchOnRun" {
+               printf "variant search on the tables: %.1f ms wall, %.1f ms cpu\n",
+                 $col["real_time"], $col["cpu_time"]
+               printf "reading them (core, cs, cs1, csau, af): %.2f s\n",
+                 $col["read_s"] }'
+fi
 [ "$keep" -eq 1 ] || rm -rf "$scratch"

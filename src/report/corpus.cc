@@ -11,4 +11,9 @@ std::uint32_t NameTable::Intern(std::string_view name) {
   return id;
 }
 
+std::uint32_t NameTable::Find(std::string_view name) const {
+  auto found = ids_.find(name);
+  return found == ids_.end() ? kNotFound : found->second;
+}
+
 }  // namespace report

@@ -1,12 +1,15 @@
 // The address model: every address of every run, record by record, with the
-// institution name (cs1.country) and the country (cs.country) it carries.
-// This is what the network stage's counting rules work on; the report keeps
-// it apart from the networks so that names can be merged (variants of one
-// institution) before the vertices are numbered and the pairs counted.
+// institution name (cs1.country), the country (cs.country) and the raw form
+// of the institution's name (the folded first address field, name_forms.h)
+// it carries, and the full names of the authors that the address lines
+// name (csau linked to af). This is what the network stage's counting rules
+// work on; the report keeps it apart from the networks so that names can be
+// merged (variants of one institution, thesaurus.h) before the vertices are
+// numbered and the pairs counted.
 //
 // Names are interned: each distinct text gets a small id in order of first
-// appearance. Memory: two 32-bit ids per address, one 64-bit bound per
-// record, and each distinct name once.
+// appearance. Memory: three 32-bit ids per address, two per author link, one
+// 64-bit bound per record, and each distinct name once.
 #ifndef AFFILNET_REPORT_CORPUS_H_
 #define AFFILNET_REPORT_CORPUS_H_
 
@@ -23,7 +26,17 @@ namespace report {
 // Distinct texts, each with an id 0, 1, ... in order of first Intern.
 class NameTable {
  public:
+  static constexpr std::uint32_t kNotFound = UINT32_MAX;
+
+  NameTable() = default;
+  // A copy would point into the original's texts; moves keep them.
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+  NameTable(NameTable&&) = default;
+  NameTable& operator=(NameTable&&) = default;
+
   std::uint32_t Intern(std::string_view name);
+  std::uint32_t Find(std::string_view name) const;  // or kNotFound
   const std::string& name(std::uint32_t id) const { return *names_[id]; }
   std::size_t size() const { return names_.size(); }
 
@@ -44,13 +57,27 @@ struct RunCounts {
   std::int64_t addresses = 0;  // rows of cs1
 };
 
+// An author named by an address line: the address (its index in the
+// corpus) and the author's folded full name (an id of Corpus::authors).
+struct AuthorLink {
+  std::uint32_t address = 0;
+  std::uint32_t author = 0;
+};
+
 struct Corpus {
   std::vector<RunCounts> runs;  // in the order the runs were read
   NameTable institutions;       // trailing blanks removed
   NameTable countries;          // trailing blanks removed
+  NameTable raw_forms;          // folded first address fields
+  NameTable authors;            // folded full names
+  // Each author as first read (trailing blanks removed), by author id.
+  std::vector<std::string> author_shown;
   // Per address, in run order, then row order.
   std::vector<std::uint32_t> address_institution;
   std::vector<std::uint32_t> address_country;
+  std::vector<std::uint32_t> address_raw;
+  // In address order; an address names each author at most once.
+  std::vector<AuthorLink> author_links;
   // Record k holds the addresses [record_ends[k-1], record_ends[k]), the
   // first from 0. A record is a run of consecutive address rows with the
   // same record key; records without addresses do not appear.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "report/html_text.h"
+#include "report/variant_names.h"
 
 namespace report {
 namespace {
@@ -41,42 +42,16 @@ class FigureMaker {
     ChooseInstitutions();
     MakePairs();
     MakeCountries();
+    MakeVariants();
     return MakeMap();
   }
 
  private:
   std::size_t VertexCount() const { return in_.institutions->names.size(); }
 
-  // Addresses per institution vertex, and the most frequent country among
-  // them (ties: the country first in byte order).
   void CountAddresses() {
-    const Corpus& c = *in_.corpus;
-    const std::size_t n = VertexCount();
-    addresses_.assign(n, 0);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-    pairs.reserve(c.address_count());
-    for (std::size_t a = 0; a < c.address_count(); ++a) {
-      const std::uint32_t v =
-          in_.institution_numbering->vertex_of_name[c.address_institution[a]];
-      const std::uint32_t k =
-          in_.country_numbering->vertex_of_name[c.address_country[a]];
-      ++addresses_[v];
-      pairs.emplace_back(v, k);
-    }
-    std::sort(pairs.begin(), pairs.end());
-    country_of_.assign(n, UINT32_MAX);
-    std::vector<std::int64_t> best(n, 0);
-    for (std::size_t i = 0; i < pairs.size();) {
-      std::size_t j = i;
-      while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
-      const auto count = static_cast<std::int64_t>(j - i);
-      const std::uint32_t v = pairs[i].first;
-      if (count > best[v]) {
-        best[v] = count;
-        country_of_[v] = pairs[i].second;
-      }
-      i = j;
-    }
+    addresses_ = in_.profile->addresses;
+    country_of_ = in_.profile->country;
   }
 
   void MakeSummary() {
@@ -140,7 +115,7 @@ class FigureMaker {
     InstitutionRow row;
     row.vertex = v;
     row.name = DisplayText(in_.institutions->names[v]);
-    if (country_of_[v] != UINT32_MAX) {
+    if (country_of_[v] != kNoCountry) {
       row.country = DisplayText(in_.countries->names[country_of_[v]]);
     }
     row.addresses = addresses_[v];
@@ -212,6 +187,34 @@ class FigureMaker {
                      });
     out_.countries = std::move(rows);
     out_.top_country_pairs = TopPairs(*in_.countries, false);
+  }
+
+  void MakeVariants() {
+    const std::vector<Variant>& all = *in_.variants;
+    out_.variants_total = static_cast<std::int64_t>(all.size());
+    const CountedNetwork& net = *in_.institutions;
+    for (std::size_t i = 0; i < all.size() && i < kVariantRows; ++i) {
+      const Variant& v = all[i];
+      VariantRow row;
+      row.variant = v.variant;
+      row.target = v.target;
+      row.variant_name = DisplayText(net.labels[v.variant]);
+      row.target_name = DisplayText(net.labels[v.target]);
+      row.variant_addresses = addresses_[v.variant];
+      row.target_addresses = addresses_[v.target];
+      if (country_of_[v.target] != kNoCountry) {
+        row.country = DisplayText(in_.countries->names[country_of_[v.target]]);
+      }
+      row.confidence = v.confidence;
+      row.similarity = v.similarity;
+      row.evidence = EvidenceNames(v.evidence);
+      row.shared_authors = v.shared_authors;
+      row.author_weight = v.author_weight;
+      for (std::uint32_t author : v.examples) {
+        row.authors.push_back(DisplayText(in_.corpus->author_shown[author]));
+      }
+      out_.variants.push_back(std::move(row));
+    }
   }
 
   Status MakeMap() {

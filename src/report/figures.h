@@ -15,11 +15,14 @@
 #include "report/corpus.h"
 #include "report/graph_measures.h"
 #include "report/networks.h"
+#include "report/variants.h"
+#include "report/vertex_profile.h"
 
 namespace report {
 
 inline constexpr std::size_t kTopRows = 25;
 inline constexpr std::size_t kMapLabels = 30;
+inline constexpr std::size_t kVariantRows = 500;
 inline constexpr int kDefaultMapSize = 300;
 
 // One counted network with its vertex names (names[v] for vertex v, the
@@ -71,6 +74,21 @@ struct PairRow {
   std::string low_name, high_name;
 };
 
+// A possible variant (variants.h): a name and the name it may be a
+// variant of, with the evidence.
+struct VariantRow {
+  std::uint32_t variant = 0, target = 0;  // vertices
+  std::string variant_name, target_name;  // display text of the labels
+  std::int64_t variant_addresses = 0, target_addresses = 0;
+  std::string country;  // display text
+  double confidence = 0;
+  double similarity = 0;
+  std::vector<std::string_view> evidence;  // EvidenceNames
+  std::int64_t shared_authors = 0;
+  double author_weight = 0;
+  std::vector<std::string> authors;  // display text, up to 3
+};
+
 struct MapNode {
   std::uint32_t row = 0;  // index into Figures::institutions
   double x = 0, y = 0;    // in map units (kMapWidth x kMapHeight)
@@ -99,6 +117,8 @@ struct Figures {
   std::vector<PairRow> top_pairs_by_fraction;
   std::vector<CountryRow> countries;       // all, by addresses
   std::vector<PairRow> top_country_pairs;  // international, by count
+  std::vector<VariantRow> variants;        // the first kVariantRows
+  std::int64_t variants_total = 0;         // the lines of variants.txt
   std::vector<MapNode> map_nodes;          // strongest first
   std::vector<MapLink> map_links;  // weakest first, so strong ones lie on top
   std::size_t map_size = 0;        // --top
@@ -111,6 +131,8 @@ struct FigureInput {
   const VertexMeasures* measures = nullptr;
   const CountedNetwork* countries = nullptr;
   const Numbering* country_numbering = nullptr;
+  const VertexProfile* profile = nullptr;  // of the institution vertices
+  const std::vector<Variant>* variants = nullptr;
   std::size_t map_size = kDefaultMapSize;
 };
 

@@ -46,6 +46,17 @@ std::size_t CharacterLength(std::string_view s, std::size_t* maximal) {
 
 }  // namespace
 
+std::size_t FirstInvalidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t maximal = 1;
+    const std::size_t length = CharacterLength(bytes.substr(i), &maximal);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
 std::string DisplayText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

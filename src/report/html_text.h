@@ -17,6 +17,10 @@ namespace report {
 // tab, which has no business in a name.
 std::string DisplayText(std::string_view bytes);
 
+// The offset of the first byte of `bytes` that is not part of a
+// well-formed UTF-8 character, or npos when there is none.
+std::size_t FirstInvalidUtf8(std::string_view bytes);
+
 // Appends `text` (valid UTF-8) with & < > " ' written as character
 // references: safe in element content and in quoted attribute values.
 void AppendHtml(std::string_view text, std::string* out);

@@ -28,6 +28,10 @@
 
 namespace report {
 
+// The width of the vocabulary's name field: addresses find their vertex by
+// the first 50 bytes of their institution's name.
+inline constexpr std::size_t kInstitutionKeyWidth = 50;
+
 // Vertices are indexed from 0 here; the files number them from 1.
 struct Numbering {
   std::vector<std::uint32_t> name_of_vertex;  // vertex -> name id

@@ -59,24 +59,26 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
                                             : Options::Action::kHelp;
       return true;
     }
-    if (name != "--out" && name != "--top") {
+    if (name != "--out" && name != "--top" && name != "--thesaurus") {
       *error = "unknown option '" + name + "'";
       return false;
     }
+    const std::string needs = name == "--out"   ? "a directory"
+                              : name == "--top" ? "a number"
+                                                : "a file";
     if (!has_value) {
       if (i + 1 == args.size()) {
-        *error = "option '" + name + "' needs " +
-                 (name == "--out" ? "a directory" : "a number");
+        *error = "option '" + name + "' needs " + needs;
         return false;
       }
       value = args[++i];
     }
-    if (name == "--out") {
+    if (name == "--out" || name == "--thesaurus") {
       if (value.empty()) {
-        *error = "option '--out' needs a directory";
+        *error = "option '" + name + "' needs " + needs;
         return false;
       }
-      options->out_dir = value;
+      (name == "--out" ? options->out_dir : options->thesaurus) = value;
     } else if (!ParseTop(value, &options->top)) {
       *error = "option '--top' needs a whole number from 1 to " +
                std::to_string(kMaxMapSize) + ", not '" + value + "'";
@@ -92,22 +94,27 @@ std::string UsageText() {
          "Reads the tables of finished affilnet runs (default: the current\n"
          "directory) and writes report.html (summary, map and tables of the\n"
          "collaboration network), country.net and fcountry.net (the country\n"
-         "networks). Given several run directories, made on parts of one\n"
-         "corpus, it combines them and also writes institutions.net and\n"
-         "finstitutions.net, the institution networks of the whole corpus.\n"
+         "networks) and variants.txt (names that may be variants of one\n"
+         "institution, as a thesaurus). Given several run directories, made\n"
+         "on parts of one corpus, it combines them; given several runs or a\n"
+         "thesaurus, it also writes institutions.net and finstitutions.net,\n"
+         "the institution networks of the whole, with the names merged.\n"
          "\n"
-         "  --out DIR   write the outputs into DIR (default: the current\n"
-         "              directory; made if missing)\n"
-         "  --top N     institutions on the map (default 300, at most " +
+         "  --out DIR         write the outputs into DIR (default: the\n"
+         "                    current directory; made if missing)\n"
+         "  --top N           institutions on the map (default 300, at most " +
          std::to_string(kMaxMapSize) +
          ")\n"
-         "  --help      show this help and exit\n"
-         "  --version   show the version and exit\n"
+         "  --thesaurus FILE  merge institution names by FILE (lines\n"
+         "                    'name<TAB>replacement', as variants.txt)\n"
+         "  --help            show this help and exit\n"
+         "  --version         show the version and exit\n"
          "\n"
          "It never writes a file that affilnet writes, and reads the run\n"
          "directories without changing them. Exit status: 0 when done, 1\n"
          "when a run directory cannot be read (missing or damaged tables,\n"
-         "another run at work there) or an output cannot be written, 2 on\n"
+         "another run at work there), the thesaurus cannot be used (bad\n"
+         "lines, a cycle of merges) or an output cannot be written, 2 on\n"
          "bad usage.\n";
 }
 

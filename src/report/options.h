@@ -1,6 +1,6 @@
 // The command line of affilnet-report:
 //
-//   affilnet-report [--out DIR] [--top N] [RUN_DIR...]
+//   affilnet-report [--out DIR] [--top N] [--thesaurus FILE] [RUN_DIR...]
 //   affilnet-report --help | --version
 //
 // Options may come before, between and after the run directories, as
@@ -21,6 +21,7 @@ struct Options {
   std::vector<std::string> run_dirs;  // "." when none is given
   std::string out_dir = ".";
   int top = 300;
+  std::string thesaurus;  // empty: none
 };
 
 // Parses the arguments after the program name. Returns false with a

@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "report/corpus.h"
 #include "report/html_page.h"
+#include "report/name_merge.h"
 #include "report/options.h"
 #include "report/output_file.h"
 #include "report/pajek_file.h"
@@ -16,6 +17,8 @@
 #include "report/report_model.h"
 #include "report/run_lock.h"
 #include "report/run_tables.h"
+#include "report/thesaurus.h"
+#include "report/variants_file.h"
 
 namespace report {
 namespace {
@@ -76,12 +79,17 @@ Status WriteOutputs(const Options& options, const ReportModel& model) {
   RETURN_IF_ERROR(MakeOutputDirectory(dir));
   RETURN_IF_ERROR(WriteNetwork(dir, "country.net", model.countries, false));
   RETURN_IF_ERROR(WriteNetwork(dir, "fcountry.net", model.countries, true));
-  if (options.run_dirs.size() > 1) {
+  if (options.run_dirs.size() > 1 || !options.thesaurus.empty()) {
     RETURN_IF_ERROR(
         WriteNetwork(dir, "institutions.net", model.institutions, false));
     RETURN_IF_ERROR(
         WriteNetwork(dir, "finstitutions.net", model.institutions, true));
   }
+  OutputFile variants;
+  RETURN_IF_ERROR(variants.Create(dir, "variants.txt"));
+  RETURN_IF_ERROR(
+      variants.Write(VariantsText(model.variants, model.institutions.labels)));
+  RETURN_IF_ERROR(variants.Commit());
   OutputFile page;
   RETURN_IF_ERROR(page.Create(dir, "report.html"));
   RETURN_IF_ERROR(page.Write(ReportPage(model.figures)));
@@ -89,10 +97,22 @@ Status WriteOutputs(const Options& options, const ReportModel& model) {
 }
 
 Status Report(const Options& options, std::FILE* err) {
+  // A thesaurus that cannot be read fails before the runs are read.
+  std::vector<ThesaurusLine> thesaurus;
+  if (!options.thesaurus.empty()) {
+    RETURN_IF_ERROR(ReadThesaurus(options.thesaurus, &thesaurus));
+  }
   Corpus corpus;
   RETURN_IF_ERROR(ReadRuns(options.run_dirs, err, &corpus));
-  // Variants of one institution's name would be merged here, before the
-  // vertices are numbered and the pairs counted.
+  // Variants of one institution's name are merged here, once the runs are
+  // combined and before the vertices are numbered and the pairs counted.
+  if (!thesaurus.empty()) {
+    std::vector<std::string> warnings;
+    const Status merged =
+        MergeNames(thesaurus, options.thesaurus, &corpus, &warnings);
+    for (const std::string& warning : warnings) Say(err, warning);
+    RETURN_IF_ERROR(merged);
+  }
   ReportModel model;
   RETURN_IF_ERROR(
       BuildModel(corpus, static_cast<std::size_t>(options.top), &model));

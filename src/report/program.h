@@ -1,11 +1,14 @@
 // affilnet-report as a whole: the command line, then
 //
-//   read the runs (each under its shared lock) -> the address model
-//   -> (names merged here, once variants are known) -> the institution and
-//   country networks -> measures and figures -> the outputs
+//   read the thesaurus, if any -> read the runs (each under its shared
+//   lock) -> the address model -> names merged by the thesaurus -> the
+//   institution and country networks -> measures, variant search and
+//   figures -> the outputs
 //
-// and the exit status: 0 done, 1 a run or an output failed (one line
-// "affilnet-report: <where>: <problem>" on standard error), 2 bad usage.
+// and the exit status: 0 done, 1 a run, the thesaurus or an output failed
+// (one line "affilnet-report: <where>: <problem>" on standard error;
+// thesaurus warnings are lines "affilnet-report: <file>:<line>: warning:
+// ..." before it), 2 bad usage.
 #ifndef AFFILNET_REPORT_PROGRAM_H_
 #define AFFILNET_REPORT_PROGRAM_H_
 

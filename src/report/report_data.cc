@@ -7,6 +7,7 @@ namespace {
 
 constexpr int kShareDecimals = 4;
 constexpr int kMapDecimals = 1;
+constexpr int kScoreDecimals = 3;
 
 void Rows(JsonWriter& j, const char* key,
           const std::vector<std::uint32_t>& rows) {
@@ -136,6 +137,42 @@ void AppendReportData(const Figures& f, std::string* out) {
   }
   j.EndArray();
   Pairs(j, "top_country_pairs", f.top_country_pairs);
+  j.Key("variants_total").Int(f.variants_total);
+  j.Key("variants").BeginArray();
+  for (const VariantRow& v : f.variants) {
+    j.BeginObject()
+        .Key("vertex")
+        .Int(v.variant + 1)
+        .Key("name")
+        .String(v.variant_name)
+        .Key("addresses")
+        .Int(v.variant_addresses)
+        .Key("target")
+        .Int(v.target + 1)
+        .Key("target_name")
+        .String(v.target_name)
+        .Key("target_addresses")
+        .Int(v.target_addresses)
+        .Key("country")
+        .String(v.country)
+        .Key("confidence")
+        .Fixed(v.confidence, kScoreDecimals)
+        .Key("similarity")
+        .Fixed(v.similarity, kScoreDecimals)
+        .Key("evidence")
+        .BeginArray();
+    for (std::string_view e : v.evidence) j.String(e);
+    j.EndArray()
+        .Key("shared_authors")
+        .Int(v.shared_authors)
+        .Key("author_weight")
+        .Fixed(v.author_weight, kScoreDecimals)
+        .Key("authors")
+        .BeginArray();
+    for (const std::string& a : v.authors) j.String(a);
+    j.EndArray().EndObject();
+  }
+  j.EndArray();
   j.Key("map").BeginObject().Key("size").Int(
       static_cast<std::int64_t>(f.map_size));
   j.Key("nodes").BeginArray();

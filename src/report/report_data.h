@@ -21,6 +21,12 @@
 //    "countries":[{"vertex":..,"name":"..","addresses":..,"records":..,
 //                  "domestic":..,"domestic_fraction":..}],
 //    "top_country_pairs":[..as the pairs..],
+//    "variants_total":..,
+//    "variants":[{"vertex":..,"name":"..","addresses":..,"target":..,
+//                 "target_name":"..","target_addresses":..,"country":"..",
+//                 "confidence":1.234,"similarity":0.900,
+//                 "evidence":["acronym",..],"shared_authors":..,
+//                 "author_weight":1.500,"authors":["..",..]}],
 //    "map":{"size":300,"nodes":[{"row":..,"x":..,"y":..,"r":..,
 //                                "label":true}],
 //           "links":[{"from":..,"to":..,"count":..,"fraction":..}]}}

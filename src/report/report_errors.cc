@@ -60,6 +60,16 @@ core::Error Output(const std::string& path, std::string problem, int os_code,
   return Make(path, std::move(problem), os_code, where);
 }
 
+core::Error Thesaurus(const std::string& path, std::size_t line,
+                      std::string problem, int os_code, Loc where) {
+  std::string shown = path;
+  if (line != 0) {
+    shown += ':';
+    shown += std::to_string(line);
+  }
+  return Make(std::move(shown), std::move(problem), os_code, where);
+}
+
 core::Error Graph(const std::string& operation, std::string problem,
                   Loc where) {
   core::Error error = Make("", std::move(problem), 0, where);

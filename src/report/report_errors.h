@@ -6,6 +6,7 @@
 #ifndef AFFILNET_REPORT_REPORT_ERRORS_H_
 #define AFFILNET_REPORT_REPORT_ERRORS_H_
 
+#include <cstddef>
 #include <string>
 
 #include "core/error.h"
@@ -27,6 +28,11 @@ core::Error Directory(const std::string& dir, std::string problem,
 // An output that cannot be written; `os_code` is the errno.
 core::Error Output(const std::string& path, std::string problem, int os_code,
                    Loc where = Loc::Current());
+// A thesaurus file that cannot be read or used; `line` (from 1) is where
+// the fault is, 0 when it concerns the whole file. Shown as "<path>:<line>".
+core::Error Thesaurus(const std::string& path, std::size_t line,
+                      std::string problem, int os_code = 0,
+                      Loc where = Loc::Current());
 // A failure inside the graph library (out of memory, mostly).
 core::Error Graph(const std::string& operation, std::string problem,
                   Loc where = Loc::Current());

@@ -1,5 +1,7 @@
 #include "report/report_model.h"
 
+#include "report/variants_file.h"
+
 namespace report {
 namespace {
 
@@ -29,8 +31,20 @@ core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
             out->institution_numbering, kInstitutionKeyWidth);
   out->countries = Count(corpus, corpus.countries, corpus.address_country,
                          out->country_numbering, 0);
+  out->profile = ProfileVertices(corpus, out->institution_numbering,
+                                 out->country_numbering);
   RETURN_IF_ERROR(MeasureNetwork(out->institutions.names.size(),
                                  out->institutions.edges, &out->measures));
+  VariantInput variants;
+  variants.corpus = &corpus;
+  variants.institutions = &out->institution_numbering;
+  variants.profile = &out->profile;
+  for (Variant& v : FindVariants(variants)) {
+    if (ThesaurusCanHold(out->institutions.labels[v.variant]) &&
+        ThesaurusCanHold(out->institutions.labels[v.target])) {
+      out->variants.push_back(std::move(v));
+    }
+  }
   FigureInput input;
   input.corpus = &corpus;
   input.institutions = &out->institutions;
@@ -38,6 +52,8 @@ core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
   input.measures = &out->measures;
   input.countries = &out->countries;
   input.country_numbering = &out->country_numbering;
+  input.profile = &out->profile;
+  input.variants = &out->variants;
   input.map_size = map_size;
   return ComputeFigures(input, &out->figures);
 }

@@ -1,7 +1,8 @@
 // Everything the outputs are written from, computed from the address
 // model: the institution and country networks (networks.h), the measures
-// of the institution network (graph_measures.h) and the figures of the page
-// (figures.h). Pure computation: no file is read or written here.
+// of the institution network (graph_measures.h), the possible variants of
+// institution names (variants.h) and the figures of the page (figures.h).
+// Pure computation: no file is read or written here.
 #ifndef AFFILNET_REPORT_REPORT_MODEL_H_
 #define AFFILNET_REPORT_REPORT_MODEL_H_
 
@@ -12,19 +13,20 @@
 #include "report/figures.h"
 #include "report/graph_measures.h"
 #include "report/networks.h"
+#include "report/variants.h"
+#include "report/vertex_profile.h"
 
 namespace report {
-
-// The width of the vocabulary's name field: addresses find their vertex by
-// the first 50 bytes of their institution's name.
-inline constexpr std::size_t kInstitutionKeyWidth = 50;
 
 struct ReportModel {
   Numbering institution_numbering;
   Numbering country_numbering;
   CountedNetwork institutions;
   CountedNetwork countries;
+  VertexProfile profile;  // of the institution vertices
   VertexMeasures measures;
+  // The candidates that variants.txt can hold (variants_file.h).
+  std::vector<Variant> variants;
   Figures figures;
 };
 

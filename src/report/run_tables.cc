@@ -1,9 +1,13 @@
 #include "report/run_tables.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "report/name_forms.h"
 #include "report/read_only_file_system.h"
 #include "report/report_errors.h"
 #include "tablestore/dbf_format.h"
@@ -99,6 +103,22 @@ class TableScan {
   std::int64_t position_ = 0;
 };
 
+// A record key (nr, at most 8 bytes once trimmed) as one number.
+std::uint64_t PackKey(std::string_view nr) {
+  std::uint64_t key = 0;
+  std::memcpy(&key, nr.data(), std::min(nr.size(), sizeof key));
+  return key;
+}
+
+// What the author links of one run need to find their addresses: the
+// records by key, and the csnr of every address of the run.
+struct RunAddresses {
+  std::size_t first_record = 0;  // corpus record index of the run's first
+  std::size_t first_address = 0;
+  std::unordered_map<std::uint64_t, std::uint32_t> record_of_key;
+  std::vector<double> csnr;  // by address, from first_address
+};
+
 struct AddressColumns {
   int nr = -1, csnr = -1, cs = -1, country = -1;
 };
@@ -114,8 +134,11 @@ Status FindAddressColumns(TableScan& scan, AddressColumns* c) {
 // must be the next row of cs1.
 class AddressReader {
  public:
-  AddressReader(const std::string& dir, Corpus* corpus)
-      : cs_(dir, "cs.dbf"), cs1_(dir, "cs1.dbf"), corpus_(*corpus) {}
+  AddressReader(const std::string& dir, Corpus* corpus, RunAddresses* run)
+      : cs_(dir, "cs.dbf"),
+        cs1_(dir, "cs1.dbf"),
+        corpus_(*corpus),
+        run_(*run) {}
 
   Status Open(core::FileSystem& fs) {
     RETURN_IF_ERROR(cs_.Open(fs));
@@ -126,6 +149,8 @@ class AddressReader {
 
   Status Read(RunCounts* counts) {
     const std::size_t first = corpus_.address_count();
+    run_.first_address = first;
+    run_.first_record = corpus_.record_ends.size();
     while (!cs_.done()) {
       RETURN_IF_ERROR(cs_.Next());
       if (cs_.deleted() ||
@@ -144,11 +169,19 @@ class AddressReader {
         if (at != first) corpus_.record_ends.push_back(at);
         ++counts->records_with_addresses;
         last_nr_.assign(nr);
+        // A key seen again later (tables out of order) keeps its first
+        // record.
+        run_.record_of_key.try_emplace(
+            PackKey(nr),
+            static_cast<std::uint32_t>(corpus_.record_ends.size()));
       }
       corpus_.address_institution.push_back(
           corpus_.institutions.Intern(cs1_.Text(cs1_columns_.country)));
       corpus_.address_country.push_back(
           corpus_.countries.Intern(cs_.Text(cs_columns_.country)));
+      corpus_.address_raw.push_back(
+          corpus_.raw_forms.Intern(RawInstitution(cs1_.Text(cs1_columns_.cs))));
+      run_.csnr.push_back(cs1_.Number(cs1_columns_.csnr));
     }
     if (!cs1_.done()) {
       return cs1_.Fail("does not match cs.dbf: it has more rows (" +
@@ -179,7 +212,134 @@ class AddressReader {
   TableScan cs_, cs1_;
   AddressColumns cs_columns_, cs1_columns_;
   Corpus& corpus_;
+  RunAddresses& run_;
   std::string last_nr_;
+};
+
+// csau, then af: the full names of the authors each address names.
+class AuthorReader {
+ public:
+  AuthorReader(const std::string& dir, const RunAddresses& run, Corpus* corpus)
+      : csau_(dir, "csau.dbf"),
+        af_(dir, "af.dbf"),
+        run_(run),
+        corpus_(*corpus) {}
+
+  Status Read(core::FileSystem& fs) {
+    RETURN_IF_ERROR(ReadLinks(fs));
+    RETURN_IF_ERROR(ReadNames(fs));
+    std::vector<AuthorLink> links;
+    for (const Pending& p : pending_) {
+      if (p.author != kNone) links.push_back(AuthorLink{p.address, p.author});
+    }
+    std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
+      return a.address != b.address ? a.address < b.address
+                                    : a.author < b.author;
+    });
+    links.erase(std::unique(links.begin(), links.end(),
+                            [](const auto& a, const auto& b) {
+                              return a.address == b.address &&
+                                     a.author == b.author;
+                            }),
+                links.end());
+    corpus_.author_links.insert(corpus_.author_links.end(), links.begin(),
+                                links.end());
+    return Status();
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  struct Pending {
+    std::uint32_t record = 0;
+    std::uint32_t position = 0;  // afnr
+    std::uint32_t address = 0;
+    std::uint32_t author = kNone;
+  };
+
+  // An author position (afnr, aunr: N6 and N4) as a whole number, or
+  // kNone for anything else (a damaged field).
+  static std::uint32_t Position(double value) {
+    return value >= 0 && value < 1e9 &&
+                   value == static_cast<std::uint32_t>(value)
+               ? static_cast<std::uint32_t>(value)
+               : kNone;
+  }
+
+  // The record of key `nr` in this run, or kNone.
+  std::uint32_t RecordOf(std::string_view nr) const {
+    auto found = run_.record_of_key.find(PackKey(nr));
+    return found == run_.record_of_key.end() ? kNone : found->second;
+  }
+
+  Status ReadLinks(core::FileSystem& fs) {
+    RETURN_IF_ERROR(csau_.Open(fs));
+    int nr = -1, afnr = -1, csnr = -1;
+    RETURN_IF_ERROR(csau_.Find("nr", dbf::kCharacter, &nr));
+    RETURN_IF_ERROR(csau_.Find("afnr", dbf::kNumeric, &afnr));
+    RETURN_IF_ERROR(csau_.Find("csnr", dbf::kNumeric, &csnr));
+    while (!csau_.done()) {
+      RETURN_IF_ERROR(csau_.Next());
+      if (csau_.deleted()) continue;
+      const std::uint32_t record = RecordOf(csau_.Text(nr));
+      if (record == kNone) continue;
+      const double wanted = csau_.Number(csnr);
+      for (std::size_t a = corpus_.record_begin(record);
+           a < corpus_.record_ends[record]; ++a) {
+        if (run_.csnr[a - run_.first_address] != wanted) continue;
+        const std::uint32_t position = Position(csau_.Number(afnr));
+        if (position != kNone) {
+          pending_.push_back(
+              Pending{record, position, static_cast<std::uint32_t>(a), kNone});
+        }
+        break;
+      }
+    }
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) {
+                       return a.record != b.record ? a.record < b.record
+                                                   : a.position < b.position;
+                     });
+    return Status();
+  }
+
+  Status ReadNames(core::FileSystem& fs) {
+    RETURN_IF_ERROR(af_.Open(fs));
+    int nr = -1, au = -1, aunr = -1;
+    RETURN_IF_ERROR(af_.Find("nr", dbf::kCharacter, &nr));
+    RETURN_IF_ERROR(af_.Find("au", dbf::kCharacter, &au));
+    RETURN_IF_ERROR(af_.Find("aunr", dbf::kNumeric, &aunr));
+    if (pending_.empty()) return Status();
+    while (!af_.done()) {
+      RETURN_IF_ERROR(af_.Next());
+      if (af_.deleted()) continue;
+      const std::uint32_t record = RecordOf(af_.Text(nr));
+      if (record == kNone) continue;
+      const std::uint32_t position = Position(af_.Number(aunr));
+      if (position == kNone) continue;
+      const Pending key{record, position, 0, kNone};
+      auto [begin, end] = std::equal_range(
+          pending_.begin(), pending_.end(), key,
+          [](const Pending& a, const Pending& b) {
+            return a.record != b.record ? a.record < b.record
+                                        : a.position < b.position;
+          });
+      if (begin == end || begin->author != kNone) continue;
+      const std::string_view shown = af_.Text(au);
+      const std::string folded = FoldAuthor(shown);
+      if (folded.empty()) continue;
+      const std::uint32_t author = corpus_.authors.Intern(folded);
+      if (author == corpus_.author_shown.size()) {
+        corpus_.author_shown.emplace_back(shown);
+      }
+      for (auto it = begin; it != end; ++it) it->author = author;
+    }
+    return Status();
+  }
+
+  TableScan csau_, af_;
+  const RunAddresses& run_;
+  Corpus& corpus_;
+  std::vector<Pending> pending_;
 };
 
 }  // namespace
@@ -194,9 +354,14 @@ Status ReadRun(core::FileSystem& fs, const std::string& dir, Corpus* corpus) {
     RETURN_IF_ERROR(core_table.Find("nr", dbf::kCharacter, &nr));
     counts.records = core_table.count();
   }
-  AddressReader addresses(dir, corpus);
-  RETURN_IF_ERROR(addresses.Open(*view));
-  RETURN_IF_ERROR(addresses.Read(&counts));
+  RunAddresses run;
+  {
+    AddressReader addresses(dir, corpus, &run);
+    RETURN_IF_ERROR(addresses.Open(*view));
+    RETURN_IF_ERROR(addresses.Read(&counts));
+  }
+  AuthorReader authors(dir, run, corpus);
+  RETURN_IF_ERROR(authors.Read(*view));
   corpus->runs.push_back(counts);
   return Status();
 }

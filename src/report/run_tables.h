@@ -7,10 +7,15 @@
 //   cs.dbf    nr, csnr, country: the country of every address
 //   cs1.dbf   nr, csnr, cs, country: cs without the rows marked deleted or
 //             numbered 999, with the institution name in `country`
+//   csau.dbf  nr, afnr, csnr: an author (by position) named by an address
+//   af.dbf    nr, au, aunr: the record's full author names, by position
 //
 // The rows of cs1 are those of cs in the same order, which the reader
 // checks, so that the country of each address is known from cs and its
-// institution from cs1.
+// institution from cs1. A csau row links the address (nr, csnr) of cs1 to
+// the full name of the af row (nr, aunr = afnr); links to an address that
+// is not in cs1 (deleted, numbered 999) or to no af row are passed over,
+// as is a second link of one address to one name.
 //
 // The tables are untrusted: a table that is missing, cut short, not a table
 // at all, without a needed field, or whose rows do not match is reported

@@ -16,7 +16,7 @@ from affilnet_e2e import BIN
 from report_e2e import (REPORT_BIN, make_run, need_binaries, read, report,
                         report_data, shared_export)
 
-OUTPUTS = {"report.html", "country.net", "fcountry.net"}
+OUTPUTS = {"report.html", "country.net", "fcountry.net", "variants.txt"}
 
 
 def damage(path, how):
@@ -125,6 +125,10 @@ class BadInputTest(unittest.TestCase):
              "does not match cs.dbf: its row 3 is not a copy of row 3 of "
              "cs.dbf (the network stage did not finish on these tables)"),
             ("cs1.dbf", "words", None, "damaged: it has no field nr"),
+            ("csau.dbf", "missing", None, "missing"),
+            ("af.dbf", "damage", "deletion flag",
+             "damaged: record 1 has no deletion flag"),
+            ("af.dbf", "words", None, "damaged: it has no field nr"),
         ]
         for file, action, how, problem in cases:
             with self.subTest(file=file, action=action, how=how):
@@ -179,7 +183,8 @@ class BadInputTest(unittest.TestCase):
                          "(Is a directory)\n" % out)
         # The networks written before stay whole; no temporary file stays.
         self.assertEqual(sorted(os.listdir(out)),
-                         ["country.net", "fcountry.net", "report.html"])
+                         ["country.net", "fcountry.net", "report.html",
+                          "variants.txt"])
 
     def test_a_run_without_addresses_still_renders(self):
         empty = make_run(os.path.join(self.scratch, "empty"), b"")

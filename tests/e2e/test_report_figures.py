@@ -179,7 +179,8 @@ class ReportFiguresTest(unittest.TestCase):
         # Another output directory, given by another path to the run.
         done = report(["--out", again, os.path.relpath(work)])
         self.assertEqual(done.returncode, 0, done.stderr)
-        for file in ("report.html", "country.net", "fcountry.net"):
+        for file in ("report.html", "country.net", "fcountry.net",
+                     "variants.txt"):
             self.assertEqual(read(os.path.join(out, file)),
                              read(os.path.join(again, file)), file)
         page = read(os.path.join(out, "report.html"))
@@ -194,7 +195,8 @@ class ReportFiguresTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         after = set(os.listdir(work))
         self.assertEqual(after - set(before),
-                         {"report.html", "country.net", "fcountry.net"})
+                         {"report.html", "country.net", "fcountry.net",
+                          "variants.txt"})
         for f, (data, mtime) in before.items():
             self.assertEqual(read(os.path.join(work, f)), data, f)
             self.assertEqual(os.stat(os.path.join(work, f)).st_mtime_ns,

@@ -35,6 +35,18 @@ TEST(ParseOptions, TakesOptionsAnywhereAndRunDirectoriesInOrder) {
   }
 }
 
+TEST(ParseOptions, TakesAThesaurus) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"a"}, &o, &error));
+  EXPECT_EQ(o.thesaurus, "");
+  ASSERT_TRUE(ParseOptions({"--thesaurus", "t.txt", "a"}, &o, &error));
+  EXPECT_EQ(o.thesaurus, "t.txt");
+  EXPECT_EQ(o.run_dirs, (std::vector<std::string>{"a"}));
+  ASSERT_TRUE(ParseOptions({"a", "--thesaurus=x/t.txt"}, &o, &error));
+  EXPECT_EQ(o.thesaurus, "x/t.txt");
+}
+
 TEST(ParseOptions, HelpAndVersionWinOverTheRest) {
   Options o;
   std::string error;
@@ -61,6 +73,8 @@ TEST(ParseOptions, RejectsBadUsageWithOneLine) {
       {{"--top="},
        "option '--top' needs a whole number from 1 to 10000, not ''"},
       {{"--out"}, "option '--out' needs a directory"},
+      {{"--thesaurus"}, "option '--thesaurus' needs a file"},
+      {{"--thesaurus="}, "option '--thesaurus' needs a file"},
       {{"--out="}, "option '--out' needs a directory"},
       {{"--version=2"}, "option '--version' takes no value"},
   };

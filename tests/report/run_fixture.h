@@ -1,11 +1,12 @@
 // Tables of a finished run, made through the table store on an in-memory
-// file system: core, cs and cs1 with the structures the import and the
-// network stage give them.
+// file system: core, cs, cs1, af and csau with the structures the import
+// and the network stage give them.
 #ifndef AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
 #define AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,13 +18,19 @@
 namespace report {
 
 // One address row: cs gets `country`, cs1 gets `institution` in its
-// country field. Rows numbered 999 or marked deleted stay out of cs1.
+// country field; the address text of both is `raw` (or `institution` when
+// `raw` is empty) followed by ", Dept, City". Rows numbered 999 or marked
+// deleted stay out of cs1. `authors` are the full names the address line
+// names: each becomes an af row of the record (numbered in order of first
+// appearance in the record) and a csau row of the address.
 struct AddressRow {
   std::string nr;
   int csnr = 1;
   std::string institution;
   std::string country;
   bool deleted = false;
+  std::vector<std::string> authors = {};
+  std::string raw = {};
 };
 
 class QuitReport : public core::ErrorReport {
@@ -64,7 +71,7 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
       ASSERT_TRUE(db.Append().ok());
       ASSERT_TRUE(db.Replace(f_nr, r.nr).ok());
       ASSERT_TRUE(db.Replace(f_csnr, static_cast<double>(r.csnr)).ok());
-      std::string address = r.institution;
+      std::string address = r.raw.empty() ? r.institution : r.raw;
       address += ", Dept, City";
       ASSERT_TRUE(db.Replace(f_cs, address).ok());
       ASSERT_TRUE(db.Replace(f_country, copy ? r.institution : r.country).ok());
@@ -72,6 +79,53 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
         ASSERT_TRUE(db.Delete().ok());
       }
     }
+  }
+  // af: the record's names in order of first appearance; csau: one row per
+  // name of an address line.
+  ASSERT_TRUE(
+      db.Create("af",
+                {{"nr", "c", 8, 0}, {"au", "c", 80, 0}, {"aunr", "n", 4, 0}})
+          .ok());
+  tablestore::Field af_nr, af_au, af_aunr;
+  ASSERT_TRUE(db.FieldOf("nr", &af_nr).ok());
+  ASSERT_TRUE(db.FieldOf("au", &af_au).ok());
+  ASSERT_TRUE(db.FieldOf("aunr", &af_aunr).ok());
+  struct Link {
+    std::string nr;
+    int afnr, csnr;
+  };
+  std::vector<Link> links;
+  std::vector<std::string> names;  // of the record at hand
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const AddressRow& r = rows[i];
+    if (i == 0 || r.nr != rows[i - 1].nr) names.clear();
+    for (const std::string& author : r.authors) {
+      auto at = std::find(names.begin(), names.end(), author);
+      if (at == names.end()) {
+        names.push_back(author);
+        ASSERT_TRUE(db.Append().ok());
+        ASSERT_TRUE(db.Replace(af_nr, r.nr).ok());
+        ASSERT_TRUE(db.Replace(af_au, author).ok());
+        ASSERT_TRUE(
+            db.Replace(af_aunr, static_cast<double>(names.size())).ok());
+        at = names.end() - 1;
+      }
+      links.push_back({r.nr, static_cast<int>(at - names.begin()) + 1, r.csnr});
+    }
+  }
+  ASSERT_TRUE(
+      db.Create("csau",
+                {{"nr", "c", 8, 0}, {"afnr", "n", 6, 0}, {"csnr", "n", 6, 0}})
+          .ok());
+  tablestore::Field l_nr, l_afnr, l_csnr;
+  ASSERT_TRUE(db.FieldOf("nr", &l_nr).ok());
+  ASSERT_TRUE(db.FieldOf("afnr", &l_afnr).ok());
+  ASSERT_TRUE(db.FieldOf("csnr", &l_csnr).ok());
+  for (const Link& l : links) {
+    ASSERT_TRUE(db.Append().ok());
+    ASSERT_TRUE(db.Replace(l_nr, l.nr).ok());
+    ASSERT_TRUE(db.Replace(l_afnr, static_cast<double>(l.afnr)).ok());
+    ASSERT_TRUE(db.Replace(l_csnr, static_cast<double>(l.csnr)).ok());
   }
   ASSERT_TRUE(db.CloseAll().ok());
 }

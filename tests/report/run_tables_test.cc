@@ -62,6 +62,41 @@ TEST_F(RunTablesTest, RunsReadOneAfterTheOtherStayApart) {
   EXPECT_EQ(c.institutions.size(), 1u);
 }
 
+TEST_F(RunTablesTest, ReadsRawFormsAndTheAuthorsOfEachAddress) {
+  MakeRunTables(*fs_, 3,
+                {{"n1",
+                  1,
+                  "UnivA",
+                  "France",
+                  false,
+                  {"Smith, J. A.", "Doe, Jo"},
+                  "univ  a"},
+                 {"n1", 2, "UnivB", "Spain", false, {"Doe, Jo"}, "Univ B"},
+                 {"n1", 999, "Excluded", "Peru", false, {"Roe, Al"}},
+                 {"n2", 1, "Gone", "Chile", true, {"Roe, Al"}},
+                 {"n2", 2, "UnivA", "France", false, {"SMITH, J A"}, "UNIV A"},
+                 {"n3", 1, "NoComma", "Chile"}});
+  Corpus c;
+  ASSERT_TRUE(Read(&c).ok()) << Problem();
+  EXPECT_EQ(
+      Names(c.raw_forms, c.address_raw),
+      (std::vector<std::string>{"UNIV A", "UNIV B", "UNIV A", "NOCOMMA"}));
+  // Links to addresses that are not in cs1 (999, deleted) are passed over;
+  // names are folded ("Smith, J. A." = "SMITH, J A") and shown as first
+  // read.
+  std::vector<std::pair<std::uint32_t, std::string>> links;
+  for (const AuthorLink& l : c.author_links) {
+    links.emplace_back(l.address, c.authors.name(l.author));
+  }
+  EXPECT_EQ(links, (std::vector<std::pair<std::uint32_t, std::string>>{
+                       {0, "SMITH, J A"},
+                       {0, "DOE, JO"},
+                       {1, "DOE, JO"},
+                       {2, "SMITH, J A"}}));
+  EXPECT_EQ(c.author_shown,
+            (std::vector<std::string>{"Smith, J. A.", "Doe, Jo"}));
+}
+
 TEST_F(RunTablesTest, NamesTheFileAndTheProblem) {
   MakeRunTables(*fs_, 2,
                 {{"n1", 1, "UnivA", "France"}, {"n2", 1, "UnivB", "Spain"}});

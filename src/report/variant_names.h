@@ -1,0 +1,121 @@
+// How alike two institution names are, judged from their raw forms (the
+// folded first address field, name_forms.h), which keep the blanks between
+// the words that the normalised names have lost.
+//
+// Words. A raw form is cut into words: runs of letters (ASCII letters and
+// other bytes from 0x80) and runs of digits; every other byte separates.
+// Letters are lower-cased and the accented Latin letters of UTF-8 (U+00C0
+// to U+017F) lose their accents (e acute -> e, sharp s -> ss, ae ligature
+// -> ae, o slash -> o, l stroke -> l). A legal form (GmbH, Inc, Ltd, Co,
+// ...) after the first word is dropped. At most kMaxWords words are kept.
+// Each word also has a key for comparing: the German umlaut spellings
+// folded (ae -> a, oe -> o, ue -> u: Muenchen = Munchen) and a few city
+// names in English mapped to their own language's form (Munich -> Munchen,
+// Cologne -> Koln, Gothenburg -> Goteborg, ...).
+//
+// Word matches, tried in this order, each word used once, greedily from
+// the first word on:
+//   same           equal keys (a different spelling when the texts differ)
+//   abbreviation   the shorter word (4 letters or more) begins the longer
+//                  (Penn, Pennsylvania); or the two differ in length and
+//                  share a beginning of 5 letters or more that is 4/5 of
+//                  the shorter (Autonoma, Autonomous); or one is a compass
+//                  letter n, s, e, w and the other begins with north,
+//                  south, east, west
+//   spelling       both 7 letters or more, one edit apart (Nijmegan,
+//                  Nijmegen)
+//   acronym        a word of 3 to 10 letters (2 when its name has other
+//                  words) is the initials of 2 or more consecutive words of
+//                  the other name that are still unmatched, stop words (of,
+//                  de, the, ...) and numbers skipped (MIT = Massachusetts
+//                  Inst Technol)
+// Numbers match only the same number.
+//
+// Similarity. Every word has a weight, the rarer the heavier (WordWeights:
+// ln((N + 1) / (df + 0.5)) over the N names searched, df the names holding
+// the word). With M the weight of the matched words (a pair counts the mean
+// of its two sides; an acronym, half of the acronym and its words) and U
+// that of the unmatched ones, s = M / (M + U), then
+//   x 0.9 when an acronym took part,
+//   x 0.6 when the matched words come in another order (Washington Univ,
+//         Univ Washington name two universities as often as one),
+//   x 0.5 when both names have words the other lacks (Univ Calif Berkeley,
+//         Univ Calif Irvine),
+//   x 0.4 when only one has words the other lacks and one of them is
+//         distinguishing: a number or a word that makes another institution
+//         of the same place (Univ, Inst, Coll, Technol, Tech, Polytech, Acad,
+//         Sch, Hosp, Ctr, Lab, State, Natl, Fed, Normal, Med, Agr: Univ
+//         Sydney, Univ Sydney Technol).
+// Names whose words, joined, are the same letters have s = 1 (Univ Penn,
+// Univpenn); so do names of the same words that differ only in what the
+// words leave out (North-West Univ, North West Univ; Acme GmbH, Acme).
+#ifndef AFFILNET_REPORT_VARIANT_NAMES_H_
+#define AFFILNET_REPORT_VARIANT_NAMES_H_
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace report {
+
+inline constexpr std::size_t kMaxWords = 32;
+
+struct NameWord {
+  std::string text;  // lower case, accents removed
+  std::string key;   // text with umlaut spellings and city names folded
+  bool digits = false;
+  bool stop = false;  // of, de, the, ...: left out of initials
+};
+
+std::vector<NameWord> NameWords(std::string_view raw);
+
+// What made two names alike or apart; the report lists them in this order.
+enum Evidence : unsigned {
+  kSameWords = 1u << 0,  // the words alike, the names apart in punctuation
+  kSameLetters = 1u << 1,
+  kOtherSpelling = 1u << 2,
+  kAbbreviation = 1u << 3,
+  kAcronym = 1u << 4,
+  kReordered = 1u << 5,
+  kExtraWords = 1u << 6,
+  kDistinguishingWord = 1u << 7,
+  kDifferentWords = 1u << 8,
+  kOneAuthorAtBoth = 1u << 9,  // set by the variant search (variants.h)
+};
+
+// "same letters", "other spelling", ... for each bit set, in bit order.
+std::vector<std::string_view> EvidenceNames(unsigned evidence);
+
+struct NameLikeness {
+  double similarity = 0;  // 0 to 1
+  unsigned evidence = 0;
+  // When an acronym took part: the acronym's word text and which name
+  // holds it (0 the first, 1 the second).
+  std::string acronym;
+  int acronym_in = -1;
+};
+
+// `weight_a[i]` is the weight of a[i]; likewise for b.
+NameLikeness CompareNames(std::span<const NameWord> a,
+                          std::span<const double> weight_a,
+                          std::span<const NameWord> b,
+                          std::span<const double> weight_b);
+
+// Document frequencies of word keys over a set of names.
+class WordWeights {
+ public:
+  void Count(std::span<const NameWord> words);  // one name
+  double Of(std::string_view key) const;
+  std::vector<double> Of(std::span<const NameWord> words) const;
+
+ private:
+  std::unordered_map<std::string, std::size_t> names_with_;
+  std::size_t names_ = 0;
+};
+
+}  // namespace report
+
+#endif  // AFFILNET_REPORT_VARIANT_NAMES_H_
