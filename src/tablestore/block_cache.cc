@@ -57,6 +57,7 @@ Status BlockCache::WriteBack(std::uint64_t number, Block& block) {
                                        block.dirty_end - block.dirty_begin));
   if (error != 0) {
     failed_ = true;
+    failed_code_ = error;
     return Status::Fail(core::errors::Write(path_, error));
   }
   disk_size_ = std::max(disk_size_, number * kBlockSize + block.dirty_end);
@@ -86,6 +87,10 @@ Status BlockCache::MakeRoom(std::vector<std::uint8_t>* recycled) {
     // several times writes each once. Dirty blocks below it that lie past
     // the end of the file on disk go first, ascending, so that the file
     // never gets holes. For appends the oldest block is the lowest anyway.
+    // After a failed write back the disk is taken to be full: nothing more
+    // is written to make room, so that what room is left goes to the
+    // in-place header writes of the close after Quit.
+    if (failed_) return Status::Fail(core::errors::Write(path_, failed_code_));
     victim = oldest;
     for (auto it = blocks_.begin(); it != victim; ++it) {
       if (it->first * kBlockSize >= disk_size_) {

@@ -83,6 +83,7 @@ class BlockCache {
   std::size_t max_blocks_;
   std::uint64_t clock_ = 0;
   bool failed_ = false;
+  int failed_code_ = 0;  // the error of the last failed write back
   std::map<std::uint64_t, Block> blocks_;
   std::uint64_t last_number_ = UINT64_MAX;  // one-entry lookup shortcut
   Block* last_block_ = nullptr;
