@@ -2,7 +2,8 @@
 // affilnet (any build, also an older binary). It wraps the file calls the
 // program makes and writes, to the file named by IO_TRACE_OUT:
 //
-//   open <seconds> <path> <utime> <stime> <read_bytes> <write_bytes> <cancelled>
+//   open <seconds> <path> <utime> <stime> <read_bytes> <write_bytes>
+//   <cancelled>
 //       at every open: CPU seconds, /proc/self/io counters (bytes the
 //       kernel read from and dirtied for the disk) at that moment; the
 //       profile script cuts the run into steps at these lines
@@ -14,8 +15,8 @@
 //       that went over bytes this process had written to the file before
 //       (since it was created or cut to 0), bytes read, call counts
 //
-// Not part of the program; built by bench/CMakeLists.txt as a shared
-// library and used by bench/step_profile.sh.
+// Not part of the program: built as build/release/bench/libio_trace.so;
+// bench/step_profile.py turns the trace into the per-step table.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -50,7 +51,8 @@ bool stop_sampler;
 double Now() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  return static_cast<double>(ts.tv_sec) +
+         static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void ProcIo(unsigned long long* rb, unsigned long long* wb,
@@ -131,9 +133,9 @@ __attribute__((destructor)) void Finish() {
     struct stat st;
     long long size = stat(path.c_str(), &st) == 0 ? st.st_size : -1;
     fprintf(out, "file %s %llu %llu %llu %llu %llu %lld\n", path.c_str(),
-            (unsigned long long)s.bytes_written, (unsigned long long)s.rewritten,
-            (unsigned long long)s.bytes_read, (unsigned long long)s.writes,
-            (unsigned long long)s.reads, size);
+            (unsigned long long)s.bytes_written,
+            (unsigned long long)s.rewritten, (unsigned long long)s.bytes_read,
+            (unsigned long long)s.writes, (unsigned long long)s.reads, size);
   }
   fclose(out);
   out = nullptr;
@@ -204,8 +206,7 @@ int open(const char* path, int flags, ...) {
   Opened(fd, path, flags);
   return fd;
 }
-int open64(const char* path, int flags, ...)
-    __attribute__((alias("open")));
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int close(int fd) {
   static auto real = Real<int (*)(int)>("close");
@@ -217,7 +218,8 @@ int close(int fd) {
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
-  static auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  static auto real =
+      Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
   ssize_t done = real(fd, buf, n, offset);
   if (done > 0) {
     std::lock_guard<std::mutex> lock(mu);

@@ -3,7 +3,8 @@
 // part, the DOI part and the cited source; from what was stored, the cited
 // first author and year are derived on the same row right away (it reads
 // only that row, so the table is written once rather than once more in a
-// second pass); then the rows without text are removed.
+// second pass), and a row without text is marked deleted; the pack at the
+// end removes the marked rows.
 //
 // A cited reference is a list of elements separated by ", ": author, year,
 // source, further elements and possibly a DOI part that begins with "DOI".
@@ -28,7 +29,7 @@ using tablestore::Workspace;
 // cr while the records are walked; data and core are in the areas of
 // record_walker.h.
 constexpr int kCrArea = 6;
-// The removal of empty rows has `cr` alone.
+// The pack has `cr` alone.
 constexpr int kCrAloneArea = 1;
 
 constexpr std::string_view kDoiStart = ", DOI";
@@ -171,7 +172,13 @@ class ReferenceLines {
         db_.Replace(derived_.journalcr, text::Substr(source, 1, kSourceLimit)));
     RETURN_IF_ERROR(db_.Replace(nr_, lines_.key()));
     RETURN_IF_ERROR(db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit)));
-    return DeriveAuthorAndYear(db_, derived_, scratch_);
+    RETURN_IF_ERROR(DeriveAuthorAndYear(db_, derived_, scratch_));
+    // A row whose reference text is empty or starts below the blank is
+    // marked here and removed by the pack at the end.
+    if (text::Compare(text::Trim(db_.Text(derived_.cr)), " ") < 0) {
+      return db_.Delete();
+    }
+    return Status();
   }
 
   // Moves to the next line and appends its text without its blanks at
@@ -195,16 +202,6 @@ class ReferenceLines {
   std::string doi_part_;
 };
 
-// Removes the rows whose reference text is empty or starts below the blank.
-Status RemoveEmptyReferences(Workspace& db) {
-  Field cr;
-  RETURN_IF_ERROR(db.FieldOf("cr", &cr));
-  RETURN_IF_ERROR(db.Eval(
-      [&db] { return db.Delete(); },
-      [&db, &cr] { return text::Compare(text::Trim(db.Text(cr)), " ") < 0; }));
-  return db.Pack();
-}
-
 }  // namespace
 
 Status BuildCitedReferences(Context& ctx) {
@@ -216,7 +213,7 @@ Status BuildCitedReferences(Context& ctx) {
   RETURN_IF_ERROR(db.CloseAll());
   db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
-  RETURN_IF_ERROR(RemoveEmptyReferences(db));
+  RETURN_IF_ERROR(db.Pack());
   return db.CloseAll();
 }
 
