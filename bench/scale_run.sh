@@ -101,7 +101,7 @@ for size in "$@"; do
     read -r wall user sys peak_kb out_blocks <"$scratch/time.txt"
     rm -f "$scratch/run/data.txt"
     output=$(find "$scratch/run" -type f -printf '%s\n' |
-               awk '{s += $1} END {print s + 0}')
+               awk '{s += $1} END {printf "%.0f\n", s}')
     start=$(now)
     for f in "$scratch/run"/*; do
       cp "$f" "$scratch/floor/copy"

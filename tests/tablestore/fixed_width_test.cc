@@ -179,12 +179,11 @@ TEST_F(FixedWidthTest, ImportWithPassesLeavesWhatEvalsAfterTheImportLeave) {
     const char* name;
     Way way;
     int before;  // records there before the import
-    bool order;
   } cases[] = {
-      {"import, then an eval per pass", Way::kEvals, 0, false},
-      {"import, then the passes by window", Way::kEvalPasses, 0, false},
-      {"passes inside the import", Way::kInImport, 0, false},
-      {"records from before", Way::kInImport, 2, false},
+      {"import, then an eval per pass", Way::kEvals, 0},
+      {"import, then the passes by window", Way::kEvalPasses, 0},
+      {"passes inside the import", Way::kInImport, 0},
+      {"records from before", Way::kInImport, 2},
   };
   std::string expected;
   for (const auto& c : cases) {
@@ -195,9 +194,6 @@ TEST_F(FixedWidthTest, ImportWithPassesLeavesWhatEvalsAfterTheImportLeave) {
     for (int i = 0; i < c.before; ++i) {
       ASSERT_TRUE(db().Append().ok());
       ASSERT_TRUE(db().Replace(data, "AU Before").ok());
-    }
-    if (c.order) {
-      ASSERT_TRUE(db().CreateIndex("d", "data").ok());
     }
     if (c.way == Way::kInImport) {
       ASSERT_TRUE(db().ImportText("in", passes).ok());
@@ -217,7 +213,7 @@ TEST_F(FixedWidthTest, ImportWithPassesLeavesWhatEvalsAfterTheImportLeave) {
     std::string bytes = Bytes("data.dbf");
     std::string problem;
     EXPECT_TRUE(CheckTable(fs(), "data.dbf", &problem)) << problem;
-    if (c.before == 0 && !c.order) {
+    if (c.before == 0) {
       if (expected.empty()) expected = bytes;
       EXPECT_TRUE(bytes == expected) << "the table differs";
     } else {
