@@ -19,7 +19,9 @@
 #   (default 1), SEED (default 1), SCRATCH (default a new directory under
 #   /tmp, removed at the end), SUMS (a file to which each run appends the
 #   md5 of every output file, .dbf bytes 1-3 masked, to compare runs
-#   without keeping them).
+#   without keeping them), TRACE (a directory: each run is traced with
+#   build/release/bench/libio_trace.so, the trace kept there as
+#   SIZE-BINARY-N.txt for bench/step_profile.py).
 # Each run needs about 17 times its input of disk, plus its largest file
 # for the floor; a run for which that and 10 GB more are not free stops
 # the script.
@@ -79,12 +81,12 @@ for size in "$@"; do
   /usr/bin/python3 "$here/gen_export.py" "$size" "$scratch/data.txt" \
     --seed "$seed" 2>/dev/null
   runs=()
-  for ((k = 0; k < repeat; k++)); do
-    [ -n "$before" ] && runs+=("before:$before")
-    runs+=("after:$bin")
+  for ((k = 1; k <= repeat; k++)); do
+    [ -n "$before" ] && runs+=("before:$k:$before")
+    runs+=("after:$k:$bin")
   done
   for entry in "${runs[@]}"; do
-    label=${entry%%:*}; exe=${entry#*:}
+    label=${entry%%:*}; exe=${entry#*:}; k=${exe%%:*}; exe=${exe#*:}
     free=$(df --output=avail -B1 "$scratch" | tail -1)
     need=$((input * 17 + input * 6 + (10 << 30)))
     if [ "$free" -lt "$need" ]; then
@@ -92,10 +94,17 @@ for size in "$@"; do
       exit 1
     fi
     mkdir -p "$scratch/run" "$scratch/floor"
+    preload=()
+    if [ -n "${TRACE:-}" ]; then
+      mkdir -p "$TRACE"
+      preload=(env "IO_TRACE_OUT=$(realpath "$TRACE")/$size-$label-$k.txt"
+               "LD_PRELOAD=$here/../build/release/bench/libio_trace.so")
+    fi
     ln "$scratch/data.txt" "$scratch/run/data.txt"
     sync
     (cd "$scratch/run" &&
-       /usr/bin/time -f '%e %U %S %M %O' -o ../time.txt "$exe" </dev/null \
+       /usr/bin/time -f '%e %U %S %M %O' -o ../time.txt \
+         ${preload[@]+"${preload[@]}"} "$exe" </dev/null \
          >/dev/null 2>../stderr.txt) || {
       echo "run on $size failed:" >&2; cat "$scratch/stderr.txt" >&2; exit 1; }
     read -r wall user sys peak_kb out_blocks <"$scratch/time.txt"
