@@ -38,15 +38,18 @@ Status BuildInstitutionList(Context& ctx) {
               [&] { return db.Num(csnr).value == kExcludedAddressNumber; }));
   RETURN_IF_ERROR(db.Pack());
 
-  RETURN_IF_ERROR(db.Eval(
-      [&] { return db.Replace(country, RawInstitutionName(db.Text(cs))); }));
-  RETURN_IF_ERROR(db.GoTop());
-  while (!db.Eof()) {
-    RETURN_IF_ERROR(
-        db.Replace(country, NormalizeInstitutionName(db.Text(country))));
-    RETURN_IF_ERROR(db.Skip());
-  }
-  return Status();
+  // Two passes: the raw name, then its normalised form. Each reads and
+  // changes only its own row, so they run window by window and every row
+  // is written once.
+  const tablestore::RecordPass passes[] = {
+      {[&] { return db.Replace(country, RawInstitutionName(db.Text(cs))); },
+       nullptr},
+      {[&] {
+         return db.Replace(country, NormalizeInstitutionName(db.Text(country)));
+       },
+       nullptr},
+  };
+  return db.EvalPasses(passes);
 }
 
 // The distinct names of cs1 -> words.txt -> words, numbered in name order.

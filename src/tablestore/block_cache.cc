@@ -57,6 +57,7 @@ Status BlockCache::WriteBack(std::uint64_t number, Block& block) {
                                        block.dirty_end - block.dirty_begin));
   if (error != 0) {
     failed_ = true;
+    failed_code_ = error;
     return Status::Fail(core::errors::Write(path_, error));
   }
   disk_size_ = std::max(disk_size_, number * kBlockSize + block.dirty_end);
@@ -67,23 +68,36 @@ Status BlockCache::WriteBack(std::uint64_t number, Block& block) {
 Status BlockCache::MakeRoom(std::vector<std::uint8_t>* recycled) {
   if (blocks_.size() < max_blocks_) return Status();
   auto victim = blocks_.end();
+  auto oldest = blocks_.end();  // dirty or not
   for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-    if (it->second.dirty_end != it->second.dirty_begin) continue;
-    if (victim == blocks_.end() ||
-        it->second.last_use < victim->second.last_use) {
-      victim = it;
+    if (oldest == blocks_.end() ||
+        it->second.last_use < oldest->second.last_use) {
+      oldest = it;
     }
-  }
-  if (victim == blocks_.end()) {
-    // Everything is dirty: write it all out in one ascending sweep, which
-    // for appends is one long sequential write.
-    RETURN_IF_ERROR(Flush());
-    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+    if (it->second.dirty_end == it->second.dirty_begin) {
       if (victim == blocks_.end() ||
           it->second.last_use < victim->second.last_use) {
         victim = it;
       }
     }
+  }
+  if (victim == blocks_.end()) {
+    // Everything is dirty: only the least recently used block goes out, so
+    // that the blocks in use stay; a pass that changes a window of records
+    // several times writes each once. Dirty blocks below it that lie past
+    // the end of the file on disk go first, ascending, so that the file
+    // never gets holes. For appends the oldest block is the lowest anyway.
+    // After a failed write back the disk is taken to be full: nothing more
+    // is written to make room, so that what room is left goes to the
+    // in-place header writes of the close after Quit.
+    if (failed_) return Status::Fail(core::errors::Write(path_, failed_code_));
+    victim = oldest;
+    for (auto it = blocks_.begin(); it != victim; ++it) {
+      if (it->first * kBlockSize >= disk_size_) {
+        RETURN_IF_ERROR(WriteBack(it->first, it->second));
+      }
+    }
+    RETURN_IF_ERROR(WriteBack(victim->first, victim->second));
   }
   if (&victim->second == last_block_) {
     last_block_ = nullptr;

@@ -1,9 +1,12 @@
 // A bounded write-back cache of fixed-size blocks over one file, so that
 // record and memo reads and writes cost no system call each. Blocks are
 // read whole on first use; writes stay in memory and reach the file when a
-// block must make room, at Flush and at Truncate. Dirty blocks are always
-// written in ascending file order, so the file never gets holes: every byte
-// below the end of the file was written by us or was there before.
+// block must make room, at Flush and at Truncate. Room is made from the
+// least recently used block: a clean one when there is one, else the
+// oldest dirty one, so that a block still in use is not written before
+// its last change. Blocks past the end of the file on disk are written in
+// ascending file order, so the file never gets holes: every byte below the
+// end of the file was written by us or was there before.
 //
 // Each block remembers the one byte range written since it was last clean;
 // only that range is written back, so bytes we never wrote are never
@@ -68,8 +71,9 @@ class BlockCache {
 
   Status Get(std::uint64_t number, Block** out);
   Status WriteBack(std::uint64_t number, Block& block);
-  // Evicts the least recently used block when the cache is full, handing
-  // its buffer to `recycled`.
+  // Evicts the least recently used clean block when the cache is full, or
+  // writes back and evicts the least recently used dirty one when none is
+  // clean, handing its buffer to `recycled`.
   Status MakeRoom(std::vector<std::uint8_t>* recycled);
 
   core::File& file_;
@@ -79,6 +83,7 @@ class BlockCache {
   std::size_t max_blocks_;
   std::uint64_t clock_ = 0;
   bool failed_ = false;
+  int failed_code_ = 0;  // the error of the last failed write back
   std::map<std::uint64_t, Block> blocks_;
   std::uint64_t last_number_ = UINT64_MAX;  // one-entry lookup shortcut
   Block* last_block_ = nullptr;

@@ -121,10 +121,16 @@ Status Workspace::ExportText(std::string_view file,
   return core::RunReported(report_, [&]() { return writer.Flush(); });
 }
 
-Status Workspace::ImportText(std::string_view file) {
+Status Workspace::ImportText(std::string_view file,
+                             std::span<const RecordPass> passes) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
+  if (!passes.empty() && (a->has_order() || a->count() > 0)) {
+    // Records from before, or an order to follow: the passes come after.
+    RETURN_IF_ERROR(ImportText(file));
+    return EvalPasses(passes);
+  }
   std::string path = core::WithExtensionIfNone(file, ".txt");
   std::unique_ptr<core::File> in;
   std::uint64_t size = 0;
@@ -154,6 +160,18 @@ Status Workspace::ImportText(std::string_view file) {
   std::uint64_t generation = a->generation();
   std::string line;  // the first `width` bytes of the line being read
   std::uint64_t line_bytes = 0;
+  // The imported records the passes have not yet run over start here.
+  std::int64_t window_first = 1;
+  const std::int64_t window = a->table().window_records();
+  auto run_passes = [&]() -> Status {
+    Area* now = AreaAt(area);
+    if (now == nullptr || now->generation() != generation) return Status();
+    std::int64_t last = now->count();
+    if (last < window_first) return Status();
+    RETURN_IF_ERROR(RunPasses(area, generation, window_first, last, passes));
+    window_first = last + 1;
+    return Status();
+  };
 
   auto store_line = [&]() -> Status {
     line.resize(width, ' ');
@@ -207,6 +225,12 @@ Status Workspace::ImportText(std::string_view file) {
         if (b == kLf) {
           RETURN_IF_ERROR(store_line());
           if (AreaAt(area) != a) return Status();
+          if (!passes.empty() && a->count() - window_first + 1 >= window) {
+            RETURN_IF_ERROR(run_passes());
+            if (AreaAt(area) != a || a->generation() != generation) {
+              return Status();
+            }
+          }
           continue;
         }
         add(kCr);
@@ -221,7 +245,12 @@ Status Workspace::ImportText(std::string_view file) {
   }
   if (cr_pending) add(kCr);
   if (line_bytes > 0) RETURN_IF_ERROR(store_line());
-  return Status();
+  if (passes.empty()) return Status();
+  RETURN_IF_ERROR(run_passes());
+  // Where EvalPasses ends: the end position.
+  a = AreaAt(area);
+  if (a == nullptr || a->generation() != generation) return Status();
+  return core::RunReported(report_, [&]() { return a->GoTo(a->count() + 1); });
 }
 
 }  // namespace tablestore

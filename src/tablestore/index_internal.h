@@ -21,8 +21,13 @@ struct IndexOpenOptions {
 
 struct IndexBuildOptions {
   // Memory for the entries being sorted; above it, sorted runs are spilled
-  // to temporary files beside the index and merged.
-  std::size_t sort_memory_bytes = std::size_t{64} << 20;
+  // to temporary files beside the index and merged. Once a build spills,
+  // every entry goes through a run file once whatever the budget, so the
+  // budget only needs to hold the builds of a 100 MB export in memory (the
+  // largest, au on `af`, takes some 38 MB there) and to keep the whole run
+  // under 100 MB at any size: the tables and indexes open beside the
+  // largest builds take some 35 MB more.
+  std::size_t sort_memory_bytes = std::size_t{40} << 20;
   // Runs merged at once; more take several passes. Bounds the open files
   // and read buffers (64 KiB each) of the merge.
   std::size_t sort_merge_width = 128;

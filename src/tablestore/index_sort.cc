@@ -13,6 +13,10 @@ constexpr std::size_t kRecordSize = 4;
 // Bytes per buffered read or write of a run file.
 constexpr std::size_t kRunBufferBytes = std::size_t{64} << 10;
 
+constexpr std::size_t kLengthSize = 2;
+
+// Keys go into run files without their trailing blanks (names in a key of
+// 80 take some 20), which makes the runs about a third of the size.
 class RunWriter {
  public:
   RunWriter(std::string name, std::unique_ptr<core::File> file)
@@ -21,11 +25,15 @@ class RunWriter {
   }
   core::Status Append(const std::uint8_t* key, std::size_t key_length,
                       std::uint32_t record) {
-    if (buffer_.size() + key_length + kRecordSize > kRunBufferBytes) {
+    std::size_t length = key_length;
+    while (length > 0 && key[length - 1] == ' ') --length;
+    if (buffer_.size() + kLengthSize + length + kRecordSize > kRunBufferBytes) {
       RETURN_IF_ERROR(Flush());
     }
-    buffer_.insert(buffer_.end(), key, key + key_length);
     std::uint8_t bytes[kRecordSize];
+    core::StoreLe16(bytes, static_cast<std::uint16_t>(length));
+    buffer_.insert(buffer_.end(), bytes, bytes + kLengthSize);
+    buffer_.insert(buffer_.end(), key, key + length);
     core::StoreLe32(bytes, record);
     buffer_.insert(buffer_.end(), bytes, bytes + kRecordSize);
     return core::Status();
@@ -53,40 +61,62 @@ class RunReader {
             std::size_t key_length)
       : name_(std::move(name)),
         file_(std::move(file)),
-        entry_size_(key_length + kRecordSize),
-        buffer_(std::max<std::size_t>(1, kRunBufferBytes / entry_size_) *
-                entry_size_) {}
+        key_(key_length, ' '),
+        buffer_(kRunBufferBytes) {}
 
   // Reads the next entry; *more is false at the end of the run.
   core::Status Step(bool* more) {
-    pos_ += entry_size_;
-    if (pos_ >= filled_) {
-      std::size_t read = 0;
-      if (int error = file_->ReadAt(offset_, buffer_, &read)) {
-        return core::Status::Fail(core::errors::CorruptIndex(name_, error));
-      }
-      if (read % entry_size_ != 0)
+    bool have = false;
+    RETURN_IF_ERROR(Ensure(kLengthSize, &have));
+    if (!have) {
+      if (filled_ != pos_)
         return core::Status::Fail(core::errors::CorruptIndex(name_));
-      offset_ += read;
-      filled_ = read;
-      pos_ = 0;
-      if (read == 0) {
-        *more = false;
-        return core::Status();
-      }
+      *more = false;
+      return core::Status();
     }
+    std::size_t length = core::LoadLe16(buffer_.data() + pos_);
+    if (length > key_.size())
+      return core::Status::Fail(core::errors::CorruptIndex(name_));
+    RETURN_IF_ERROR(Ensure(kLengthSize + length + kRecordSize, &have));
+    if (!have) return core::Status::Fail(core::errors::CorruptIndex(name_));
+    const std::uint8_t* at = buffer_.data() + pos_ + kLengthSize;
+    std::memcpy(key_.data(), at, length);
+    std::fill(key_.begin() + static_cast<std::ptrdiff_t>(length), key_.end(),
+              std::uint8_t{' '});
+    record_ = core::LoadLe32(at + length);
+    pos_ += kLengthSize + length + kRecordSize;
     *more = true;
     return core::Status();
   }
-  const std::uint8_t* Key() const { return buffer_.data() + pos_; }
-  std::uint32_t Record() const {
-    return core::LoadLe32(buffer_.data() + pos_ + entry_size_ - kRecordSize);
-  }
+  const std::uint8_t* Key() const { return key_.data(); }
+  std::uint32_t Record() const { return record_; }
 
  private:
+  // Makes `n` unread bytes available from pos_ on, reading more of the
+  // file when needed; *have is false when the file ends first.
+  core::Status Ensure(std::size_t n, bool* have) {
+    if (filled_ - pos_ < n) {
+      std::memmove(buffer_.data(), buffer_.data() + pos_, filled_ - pos_);
+      filled_ -= pos_;
+      pos_ = 0;
+      std::size_t read = 0;
+      if (int error = file_->ReadAt(
+              offset_,
+              std::span(buffer_.data() + filled_, buffer_.size() - filled_),
+              &read)) {
+        return core::Status::Fail(core::errors::CorruptIndex(name_, error));
+      }
+      offset_ += read;
+      filled_ += read;
+    }
+    *have = filled_ - pos_ >= n;
+    return core::Status();
+  }
+
   std::string name_;
   std::unique_ptr<core::File> file_;
-  std::size_t entry_size_;
+  std::vector<std::uint8_t> key_;
+  std::uint32_t record_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t offset_ = 0;
   std::size_t filled_ = 0;

@@ -4,8 +4,10 @@
 // file beside the index, and the runs are merged at the end; the run files
 // are removed when the sorter goes away.
 //
-// Run file: the entries of one batch in sorted order, each the key
-// (key length bytes) followed by the record number (4 bytes little-endian).
+// Run file: the entries of one batch in sorted order, each the length of
+// the key without its trailing blanks (2 bytes), those key bytes, and the
+// record number (4 bytes); integers little-endian. Reading puts the blanks
+// back, so the entries come out at the key length.
 #ifndef AFFILNET_TABLESTORE_INDEX_SORT_H_
 #define AFFILNET_TABLESTORE_INDEX_SORT_H_
 

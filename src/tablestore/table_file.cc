@@ -122,6 +122,13 @@ Status TableFile::Open(core::FileSystem& fs, const std::string& path,
   return Status();
 }
 
+std::int64_t TableFile::window_records() const {
+  constexpr std::size_t kWindowBytes =
+      kTableCacheBlocks * BlockCache::kBlockSize / 2;
+  return static_cast<std::int64_t>(
+      std::max<std::size_t>(1, kWindowBytes / record_length_));
+}
+
 Status TableFile::ReadRecord(std::int64_t record, std::uint8_t* out) {
   std::uint64_t offset =
       header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;

@@ -44,6 +44,9 @@ class TableFile {
   std::size_t record_length() const { return record_length_; }
   std::size_t header_length() const { return header_length_; }
   std::int64_t record_count() const { return record_count_; }
+  // How many consecutive records half the block cache holds: a window of
+  // records that several passes can change while it stays cached.
+  std::int64_t window_records() const;
   // The header date as last read or written.
   const dbf::Header& header() const { return header_; }
 

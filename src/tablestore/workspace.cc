@@ -402,6 +402,46 @@ Status Workspace::Eval(const std::function<Status()>& action,
   return Status();
 }
 
+Status Workspace::RunPasses(int area, std::uint64_t generation,
+                            std::int64_t first, std::int64_t last,
+                            std::span<const RecordPass> passes) {
+  for (const RecordPass& pass : passes) {
+    for (std::int64_t record = first; record <= last; ++record) {
+      Area* a = AreaAt(area);
+      if (a == nullptr || a->generation() != generation) return Status();
+      RETURN_IF_ERROR(
+          core::RunReported(report_, [&]() { return a->GoTo(record); }));
+      if (a->eof()) break;
+      if (!pass.condition || pass.condition()) RETURN_IF_ERROR(pass.action());
+    }
+  }
+  return Status();
+}
+
+Status Workspace::EvalPasses(std::span<const RecordPass> passes) {
+  Area* a = nullptr;
+  RETURN_IF_ERROR(CurrentOrReport("DBEVAL", &a));
+  if (a == nullptr) return Status();
+  const int area = current_;
+  if (a->has_order()) {
+    for (const RecordPass& pass : passes) {
+      Select(area);
+      RETURN_IF_ERROR(Eval(pass.action, pass.condition));
+    }
+    return Status();
+  }
+  const std::uint64_t generation = a->generation();
+  const std::int64_t count = a->count();
+  const std::int64_t window = a->table().window_records();
+  for (std::int64_t first = 1; first <= count; first += window) {
+    RETURN_IF_ERROR(RunPasses(area, generation, first,
+                              std::min(count, first + window - 1), passes));
+  }
+  a = AreaAt(area);
+  if (a == nullptr || a->generation() != generation) return Status();
+  return core::RunReported(report_, [&]() { return a->GoTo(count + 1); });
+}
+
 Status Workspace::Locate(const std::function<bool()>& condition) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBLOCATE", &a));

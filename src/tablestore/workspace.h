@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,13 @@ struct Field {
   int width = 0;
   int decimals = 0;
   std::uint64_t generation = 0;  // identifies the open table
+};
+
+// One pass of EvalPasses or ImportText: DBEVAL's action, run on every
+// record for which `condition` (when given) holds.
+struct RecordPass {
+  std::function<Status()> action;
+  std::function<bool()> condition;
 };
 
 class Workspace {
@@ -139,6 +147,14 @@ class Workspace {
   // which `condition` (when given) is true. Ends at the end position.
   Status Eval(const std::function<Status()>& action,
               const std::function<bool()>& condition = nullptr);
+  // As Eval of each pass in turn, for passes whose actions read and change
+  // only the current record of this area (REQUIRES). They run window by
+  // window: every pass over as many records as the table's cache holds,
+  // then the next window, so that each block of the table is read and
+  // written once for all the passes rather than once per pass. With a
+  // controlling order they run one Eval after the other. Ends at the end
+  // position.
+  Status EvalPasses(std::span<const RecordPass> passes);
   // __DBLOCATE: from the top, stops on the first record where `condition`
   // holds and sets the found flag; else the end position, found false.
   Status Locate(const std::function<bool()>& condition);
@@ -184,8 +200,13 @@ class Workspace {
   // controlling order, of the listed fields (all fields when empty).
   Status ExportText(std::string_view file,
                     const std::vector<std::string>& fields);
-  // __DBSDF import: one appended record per line of `file`.
-  Status ImportText(std::string_view file);
+  // __DBSDF import: one appended record per line of `file`. With `passes`,
+  // as the import followed by EvalPasses(passes) (same REQUIRES): into an
+  // empty table without a controlling order the passes run over each
+  // window of imported records as soon as it is complete, while it is
+  // still cached, so that each record reaches the file once.
+  Status ImportText(std::string_view file,
+                    std::span<const RecordPass> passes = {});
 
  private:
   class Area;
@@ -208,6 +229,10 @@ class Workspace {
                 std::unique_ptr<MemoFile> memo, std::string alias);
   Status ReplaceReported(const Field& field,
                          const std::function<Status(Area&)>& store);
+  // Runs each pass in turn over records first..last of `area`, as long as
+  // the table of `generation` stays open there.
+  Status RunPasses(int area, std::uint64_t generation, std::int64_t first,
+                   std::int64_t last, std::span<const RecordPass> passes);
   Status SeekKey(const std::function<std::string(const KeyRule&)>& key,
                  bool* found);
 

@@ -1,6 +1,8 @@
 // Address step: `cs` from the C1 lines of every record, `rp` from its RP
-// text, and the author links of `csau` (author_linker.h); then the country
-// of every address and the removal of empty addresses.
+// text, and the author links of `csau` (author_linker.h). Each row gets its
+// country as soon as it is stored (the derivation reads only that row, so
+// both tables are written once); empty addresses are marked as they are
+// stored and removed by one pack at the end.
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,39 @@ Status ResolveAddressFields(tablestore::Workspace& db, AddressFields* f) {
   RETURN_IF_ERROR(db.FieldOf("csnr", &f->csnr));
   RETURN_IF_ERROR(db.FieldOf("cs", &f->cs));
   return db.FieldOf("country", &f->country);
+}
+
+// The country of the current row: the text after the last comma, with a
+// final "." removed; "USA" for any country that mentions it or reads like a
+// state code and postal code ("NY 10021"). A reprint address that is not
+// the reprint author's gets no country. The address loses a final "." too.
+// Reads only the row's own stored fields.
+Status DeriveCountry(tablestore::Workspace& db, const AddressFields& f,
+                     bool reprint) {
+  const std::string cs(db.Text(f.cs));
+  std::string country(text::Ltrim(text::Substr(cs, text::Rat(",", cs) + 1)));
+  if (country.size() > static_cast<std::size_t>(f.country.width)) {
+    country.resize(static_cast<std::size_t>(f.country.width));
+  }
+  if (reprint && !text::Contains("(reprint", cs)) country.clear();
+  std::string_view trimmed = text::Trim(country);
+  if (trimmed.ends_with('.')) {
+    trimmed.remove_suffix(1);
+    country = std::string(trimmed);
+  }
+  const std::string_view trimmed_cs = text::Trim(cs);
+  if (trimmed_cs.ends_with('.')) {
+    RETURN_IF_ERROR(
+        db.Replace(f.cs, trimmed_cs.substr(0, trimmed_cs.size() - 1)));
+  }
+  // The field value, blank-padded, decides the state-code test.
+  country.resize(static_cast<std::size_t>(f.country.width), ' ');
+  if (text::Contains("USA", country) ||
+      (text::Substr(country, 3, 1) == " " &&
+       text::Val(text::Substr(country, 4, 5)).value > 0)) {
+    country = "USA";
+  }
+  return db.Replace(f.country, country);
 }
 
 // Walks the tagged lines once and appends the address and reprint rows.
@@ -180,41 +215,15 @@ Status AddressReader::AppendRow(int area, const AddressFields& f,
   RETURN_IF_ERROR(db_.Append());
   RETURN_IF_ERROR(db_.Replace(f.cs, cs));
   RETURN_IF_ERROR(db_.Replace(f.csnr, static_cast<double>(number)));
-  return db_.Replace(f.nr, lines_.key());
-}
-
-// The country of every row: the text after the last comma, with a final
-// "." removed; "USA" for any country that mentions it or reads like a
-// state code and postal code ("NY 10021"). A reprint address that is not
-// the reprint author's gets no country. The address loses a final "." too.
-Status DeriveCountries(tablestore::Workspace& db, const AddressFields& f,
-                       bool reprint) {
-  return db.Eval([&]() -> Status {
-    const std::string cs(db.Text(f.cs));
-    std::string country(text::Ltrim(text::Substr(cs, text::Rat(",", cs) + 1)));
-    if (country.size() > static_cast<std::size_t>(f.country.width)) {
-      country.resize(static_cast<std::size_t>(f.country.width));
-    }
-    if (reprint && !text::Contains("(reprint", cs)) country.clear();
-    std::string_view trimmed = text::Trim(country);
-    if (trimmed.ends_with('.')) {
-      trimmed.remove_suffix(1);
-      country = std::string(trimmed);
-    }
-    const std::string_view trimmed_cs = text::Trim(cs);
-    if (trimmed_cs.ends_with('.')) {
-      RETURN_IF_ERROR(
-          db.Replace(f.cs, trimmed_cs.substr(0, trimmed_cs.size() - 1)));
-    }
-    // The field value, blank-padded, decides the state-code test.
-    country.resize(static_cast<std::size_t>(f.country.width), ' ');
-    if (text::Contains("USA", country) ||
-        (text::Substr(country, 3, 1) == " " &&
-         text::Val(text::Substr(country, 4, 5)).value > 0)) {
-      country = "USA";
-    }
-    return db.Replace(f.country, country);
-  });
+  RETURN_IF_ERROR(db_.Replace(f.nr, lines_.key()));
+  // The country comes from the row just stored; an address left empty is
+  // marked, and the pack at the end of the step removes it.
+  const bool reprint = area == kReprintArea;
+  RETURN_IF_ERROR(DeriveCountry(db_, f, reprint));
+  if (!reprint && text::Compare(text::Trim(db_.Text(f.cs)), " ") < 0) {
+    return db_.Delete();
+  }
+  return Status();
 }
 
 }  // namespace
@@ -224,18 +233,7 @@ Status BuildAddressTables(Context& ctx) {
   AddressReader reader(ctx);
   RETURN_IF_ERROR(reader.Prepare());
   RETURN_IF_ERROR(reader.Run());
-
-  AddressFields cs, rp;
-  db.Select(kReprintArea);
-  RETURN_IF_ERROR(ResolveAddressFields(db, &rp));
-  RETURN_IF_ERROR(DeriveCountries(db, rp, /*reprint=*/true));
   db.Select(kAddressArea);
-  RETURN_IF_ERROR(ResolveAddressFields(db, &cs));
-  RETURN_IF_ERROR(DeriveCountries(db, cs, /*reprint=*/false));
-
-  RETURN_IF_ERROR(db.Eval(
-      [&] { return db.Delete(); },
-      [&] { return text::Compare(text::Trim(db.Text(cs.cs)), " ") < 0; }));
   RETURN_IF_ERROR(db.Pack());
   RETURN_IF_ERROR(db.CloseAll());
   return ctx.out.ClearAll();

@@ -1,7 +1,10 @@
 // Cited references: every line of every CR tag becomes one row of `cr`, keyed
-// by the citing record. A first pass stores the reference text without its
-// DOI part, the DOI part and the cited source; a second pass over `cr` alone
-// derives the cited first author and year; rows without text are removed.
+// by the citing record. Each row gets the reference text without its DOI
+// part, the DOI part and the cited source; from what was stored, the cited
+// first author and year are derived on the same row right away (it reads
+// only that row, so the table is written once rather than once more in a
+// second pass), and a row without text is marked deleted; the pack at the
+// end removes the marked rows.
 //
 // A cited reference is a list of elements separated by ", ": author, year,
 // source, further elements and possibly a DOI part that begins with "DOI".
@@ -26,7 +29,7 @@ using tablestore::Workspace;
 // cr while the records are walked; data and core are in the areas of
 // record_walker.h.
 constexpr int kCrArea = 6;
-// The second pass has `cr` alone.
+// The pack has `cr` alone.
 constexpr int kCrAloneArea = 1;
 
 constexpr std::string_view kDoiStart = ", DOI";
@@ -71,7 +74,35 @@ std::string_view CitedSource(std::string_view t) {
   return source;
 }
 
-// First pass: walks the records of `data` and appends to `cr`.
+// The fields of `cr` the derivation reads and writes.
+struct DerivedFields {
+  Field cr, rau, rpy, journalcr;
+};
+
+// On the current `cr` row: cuts the stored source at its first run of three
+// blanks and derives the cited author and year from the stored reference
+// text.
+Status DeriveAuthorAndYear(Workspace& db, const DerivedFields& f,
+                           std::string& scratch) {
+  const std::string_view source = db.Text(f.journalcr);
+  const std::int64_t run = text::At(kBlankRun, source);
+  // The cut keeps the first blank of the run. Within the blank fill it
+  // changes nothing, so only a source with text after the run is stored.
+  if (run > 0 && static_cast<std::int64_t>(text::Trim(source).size()) > run) {
+    scratch.assign(text::Substr(source, 1, run));
+    RETURN_IF_ERROR(db.Replace(f.journalcr, scratch));
+  }
+  scratch.assign(db.Text(f.cr));
+  if (text::Contains(",", scratch)) {
+    const std::int64_t comma = text::At(",", scratch);
+    const text::Number year = text::Val(text::Substr(scratch, comma + 2, 4));
+    RETURN_IF_ERROR(db.Replace(f.rau, text::Substr(scratch, 1, comma - 1)));
+    if (year.value > 0) RETURN_IF_ERROR(db.Replace(f.rpy, year.value));
+  }
+  return Status();
+}
+
+// Walks the records of `data` and appends to `cr`.
 class ReferenceLines {
  public:
   explicit ReferenceLines(Workspace& db)
@@ -83,9 +114,11 @@ class ReferenceLines {
     RETURN_IF_ERROR(db_.Use("cr"));
     RETURN_IF_ERROR(db_.Zap());
     RETURN_IF_ERROR(db_.FieldOf("nr", &nr_));
-    RETURN_IF_ERROR(db_.FieldOf("cr", &cr_));
-    RETURN_IF_ERROR(db_.FieldOf("journalcr", &journalcr_));
+    RETURN_IF_ERROR(db_.FieldOf("cr", &derived_.cr));
+    RETURN_IF_ERROR(db_.FieldOf("journalcr", &derived_.journalcr));
     RETURN_IF_ERROR(db_.FieldOf("doi", &doi_));
+    RETURN_IF_ERROR(db_.FieldOf("rau", &derived_.rau));
+    RETURN_IF_ERROR(db_.FieldOf("rpy", &derived_.rpy));
 
     RETURN_IF_ERROR(lines_.Start());
     while (!lines_.AtEnd()) {
@@ -133,11 +166,19 @@ class ReferenceLines {
     db_.Select(kCrArea);
     RETURN_IF_ERROR(db_.Append());
     const std::string_view source = CitedSource(text_);
-    RETURN_IF_ERROR(db_.Replace(cr_, text::Substr(text_, 1, kTextLimit)));
     RETURN_IF_ERROR(
-        db_.Replace(journalcr_, text::Substr(source, 1, kSourceLimit)));
+        db_.Replace(derived_.cr, text::Substr(text_, 1, kTextLimit)));
+    RETURN_IF_ERROR(
+        db_.Replace(derived_.journalcr, text::Substr(source, 1, kSourceLimit)));
     RETURN_IF_ERROR(db_.Replace(nr_, lines_.key()));
-    return db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit));
+    RETURN_IF_ERROR(db_.Replace(doi_, text::Substr(doi, 1, kDoiLimit)));
+    RETURN_IF_ERROR(DeriveAuthorAndYear(db_, derived_, scratch_));
+    // A row whose reference text is empty or starts below the blank is
+    // marked here and removed by the pack at the end.
+    if (text::Compare(text::Trim(db_.Text(derived_.cr)), " ") < 0) {
+      return db_.Delete();
+    }
+    return Status();
   }
 
   // Moves to the next line and appends its text without its blanks at
@@ -154,66 +195,25 @@ class ReferenceLines {
 
   Workspace& db_;
   RecordWalker lines_;
-  Field nr_, cr_, journalcr_, doi_;
+  Field nr_, doi_;
+  DerivedFields derived_;
   std::string text_;
+  std::string scratch_;
   std::string doi_part_;
 };
-
-// Second pass over `cr`, open alone: cuts each source at its first
-// run of three blanks and derives the cited author and year from the stored
-// reference text.
-Status DeriveAuthorAndYear(Workspace& db) {
-  Field cr, rau, rpy, journalcr;
-  RETURN_IF_ERROR(db.FieldOf("cr", &cr));
-  RETURN_IF_ERROR(db.FieldOf("rau", &rau));
-  RETURN_IF_ERROR(db.FieldOf("rpy", &rpy));
-  RETURN_IF_ERROR(db.FieldOf("journalcr", &journalcr));
-  std::string scratch;
-  RETURN_IF_ERROR(db.GoTop());
-  while (!db.Eof()) {
-    const std::string_view source = db.Text(journalcr);
-    const std::int64_t run = text::At(kBlankRun, source);
-    // The cut keeps the first blank of the run. Within the blank fill it
-    // changes nothing, so only a source with text after the run is stored.
-    if (run > 0 && static_cast<std::int64_t>(text::Trim(source).size()) > run) {
-      scratch.assign(text::Substr(source, 1, run));
-      RETURN_IF_ERROR(db.Replace(journalcr, scratch));
-    }
-    scratch.assign(db.Text(cr));
-    if (text::Contains(",", scratch)) {
-      const std::int64_t comma = text::At(",", scratch);
-      const text::Number year = text::Val(text::Substr(scratch, comma + 2, 4));
-      RETURN_IF_ERROR(db.Replace(rau, text::Substr(scratch, 1, comma - 1)));
-      if (year.value > 0) RETURN_IF_ERROR(db.Replace(rpy, year.value));
-    }
-    RETURN_IF_ERROR(db.Skip());
-  }
-  return Status();
-}
-
-// Removes the rows whose reference text is empty or starts below the blank.
-Status RemoveEmptyReferences(Workspace& db) {
-  Field cr;
-  RETURN_IF_ERROR(db.FieldOf("cr", &cr));
-  RETURN_IF_ERROR(db.Eval(
-      [&db] { return db.Delete(); },
-      [&db, &cr] { return text::Compare(text::Trim(db.Text(cr)), " ") < 0; }));
-  return db.Pack();
-}
 
 }  // namespace
 
 Status BuildCitedReferences(Context& ctx) {
   Workspace& db = ctx.db;
   {
-    ReferenceLines first_pass(db);
-    RETURN_IF_ERROR(first_pass.Run());
+    ReferenceLines references(db);
+    RETURN_IF_ERROR(references.Run());
   }
   RETURN_IF_ERROR(db.CloseAll());
   db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
-  RETURN_IF_ERROR(DeriveAuthorAndYear(db));
-  RETURN_IF_ERROR(RemoveEmptyReferences(db));
+  RETURN_IF_ERROR(db.Pack());
   return db.CloseAll();
 }
 

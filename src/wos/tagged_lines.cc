@@ -2,9 +2,11 @@
 // three-character tag in `fieldn` and the rest of it in `data`.
 //
 // The fixed-width import puts the first 210 bytes of every line into `data`;
-// two separate passes over the whole table then copy the tag into `fieldn`
-// and shift the text left by three. The second pass must not start before
-// the first has finished: it destroys what the first reads.
+// two passes then copy the tag into `fieldn` and shift the text left by
+// three. The second pass must not start on a row before the first has
+// finished with it: it destroys what the first reads. Both read and change
+// only their own row, so the import runs them over each window of rows
+// while it is still cached, and every row reaches the file once.
 #include <string>
 
 #include "text/text.h"
@@ -19,7 +21,6 @@ Status LoadTaggedLines(Context& ctx) {
   db.Select(kDataArea);
   RETURN_IF_ERROR(db.Use("data"));
   RETURN_IF_ERROR(db.Zap());
-  RETURN_IF_ERROR(db.ImportText("data2.txt"));
 
   tablestore::Field data;
   tablestore::Field fieldn;
@@ -29,18 +30,21 @@ Status LoadTaggedLines(Context& ctx) {
   // The value read is a view into the record buffer that the replace
   // writes, so it is copied out first (one buffer for all rows).
   std::string value;
-
-  // Pass 1: fieldn = SUBSTR(data, 1, 3).
-  RETURN_IF_ERROR(db.Eval([&]() -> Status {
-    value.assign(text::Substr(db.Text(data), 1, 3));
-    return db.Replace(fieldn, value);
-  }));
-
-  // Pass 2: data = SUBSTR(data, 4).
-  RETURN_IF_ERROR(db.Eval([&]() -> Status {
-    value.assign(text::Substr(db.Text(data), 4));
-    return db.Replace(data, value);
-  }));
+  const tablestore::RecordPass passes[] = {
+      // Pass 1: fieldn = SUBSTR(data, 1, 3).
+      {[&]() -> Status {
+         value.assign(text::Substr(db.Text(data), 1, 3));
+         return db.Replace(fieldn, value);
+       },
+       nullptr},
+      // Pass 2: data = SUBSTR(data, 4).
+      {[&]() -> Status {
+         value.assign(text::Substr(db.Text(data), 4));
+         return db.Replace(data, value);
+       },
+       nullptr},
+  };
+  RETURN_IF_ERROR(db.ImportText("data2.txt", passes));
 
   RETURN_IF_ERROR(db.GoTop());
   return db.CloseAll();

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/faulty_file_system.h"
 #include "testutil/fs_bytes.h"
@@ -77,6 +78,77 @@ TEST(BlockCache, FailedWriteBackIsAWriteErrorAndKeepsTheBlockDirty) {
   EXPECT_TRUE(cache.failed());
   ASSERT_TRUE(cache.Flush().ok());  // the fault is gone: the block goes out
   EXPECT_EQ(testutil::ReadAll(*base, "f"), bytes);
+}
+
+// Passes the calls on, noting every write: where, how long, and how long
+// the file was just before it.
+class RecordingFile final : public core::File {
+ public:
+  struct Write {
+    std::uint64_t offset, length, size_before;
+  };
+  explicit RecordingFile(core::File& file) : file_(file) {}
+  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
+             std::size_t* bytes_read) override {
+    return file_.ReadAt(offset, out, bytes_read);
+  }
+  int WriteAt(std::uint64_t offset,
+              std::span<const std::uint8_t> data) override {
+    std::uint64_t size = 0;
+    EXPECT_EQ(file_.Size(&size), 0);
+    writes.push_back({offset, data.size(), size});
+    return file_.WriteAt(offset, data);
+  }
+  int Truncate(std::uint64_t size) override { return file_.Truncate(size); }
+  int Size(std::uint64_t* size) override { return file_.Size(size); }
+
+  std::vector<Write> writes;
+
+ private:
+  core::File& file_;
+};
+
+// Appending a window of records and then changing each of them (as the
+// passes of a window do) while the cache holds the window: every byte
+// reaches the file once, and no write lands past the end of the file.
+TEST(BlockCache, WindowChangedWhileCachedIsWrittenOnceWithoutHoles) {
+  std::unique_ptr<core::FileSystem> fs = core::NewMemoryFileSystem();
+  std::unique_ptr<core::File> inner;
+  ASSERT_EQ(fs->Create("f", &inner), 0);
+  RecordingFile file(*inner);
+  constexpr std::size_t kRecord = 214;
+  constexpr std::size_t kWindow = BlockCache::kBlockSize / kRecord;  // 1 block
+  constexpr std::size_t kRecords = 40 * kWindow + 17;
+  BlockCache cache(file, "f", 0, /*max_blocks=*/4);
+  std::string model;
+  auto put = [&](std::size_t record, char c) {
+    std::string bytes(kRecord, c);
+    ASSERT_TRUE(cache
+                    .Write(record * kRecord,
+                           std::span(reinterpret_cast<const std::uint8_t*>(
+                                         bytes.data()),
+                                     bytes.size()))
+                    .ok());
+    if (model.size() < (record + 1) * kRecord) {
+      model.resize((record + 1) * kRecord);
+    }
+    model.replace(record * kRecord, kRecord, bytes);
+  };
+  for (std::size_t first = 0; first < kRecords; first += kWindow) {
+    std::size_t last = std::min(kRecords, first + kWindow);
+    for (std::size_t r = first; r < last; ++r) put(r, 'a');
+    for (char pass : {'b', 'c'}) {
+      for (std::size_t r = first; r < last; ++r) put(r, pass);
+    }
+  }
+  ASSERT_TRUE(cache.Flush().ok());
+  EXPECT_EQ(testutil::ReadAll(*fs, "f"), model);
+  std::uint64_t written = 0;
+  for (const RecordingFile::Write& w : file.writes) {
+    written += w.length;
+    EXPECT_LE(w.offset, w.size_before) << "a hole below offset " << w.offset;
+  }
+  EXPECT_EQ(written, model.size());
 }
 
 }  // namespace

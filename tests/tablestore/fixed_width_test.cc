@@ -150,6 +150,86 @@ TEST_F(FixedWidthTest, ImportWithAMemoFieldStoresValues) {
   EXPECT_EQ(memo, "");
 }
 
+// The passes of a window run inside the import, or (with records from
+// before) after it, leave the same table as an
+// import followed by one Eval per pass, over more records than one window.
+TEST_F(FixedWidthTest, ImportWithPassesLeavesWhatEvalsAfterTheImportLeave) {
+  std::string file;
+  for (int i = 0; i < 25000; ++i) {
+    file += i % 7 == 0 ? "   continued " : (i % 3 == 0 ? "AU Name " : "TI T ");
+    file += std::to_string(i) + "\r\n";
+  }
+  testutil::WriteAll(fs(), "in.txt", file);
+  Field data, fieldn;
+  std::string value;
+  const RecordPass passes[] = {
+      {[&]() -> Status {
+         value.assign(text::Substr(db().Text(data), 1, 3));
+         return db().Replace(fieldn, value);
+       },
+       nullptr},
+      {[&]() -> Status {
+         value.assign(text::Substr(db().Text(data), 4));
+         return db().Replace(data, value);
+       },
+       [&]() { return db().Text(fieldn) != "TI "; }},
+  };
+  enum class Way { kEvals, kEvalPasses, kInImport };
+  const struct {
+    const char* name;
+    Way way;
+    int before;  // records there before the import
+  } cases[] = {
+      {"import, then an eval per pass", Way::kEvals, 0},
+      {"import, then the passes by window", Way::kEvalPasses, 0},
+      {"passes inside the import", Way::kInImport, 0},
+      {"records from before", Way::kInImport, 2},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeData();
+    data = F("data");
+    fieldn = F("fieldn");
+    for (int i = 0; i < c.before; ++i) {
+      ASSERT_TRUE(db().Append().ok());
+      ASSERT_TRUE(db().Replace(data, "AU Before").ok());
+    }
+    if (c.way == Way::kInImport) {
+      ASSERT_TRUE(db().ImportText("in", passes).ok());
+    } else {
+      ASSERT_TRUE(db().ImportText("in").ok());
+      if (c.way == Way::kEvals) {
+        for (const RecordPass& pass : passes) {
+          ASSERT_TRUE(db().Eval(pass.action, pass.condition).ok());
+        }
+      } else {
+        ASSERT_TRUE(db().EvalPasses(passes).ok());
+      }
+    }
+    EXPECT_TRUE(db().Eof());
+    EXPECT_EQ(db().RecCount(), 25000 + c.before);
+    ASSERT_TRUE(db().CloseAll().ok());
+    std::string bytes = Bytes("data.dbf");
+    std::string problem;
+    EXPECT_TRUE(CheckTable(fs(), "data.dbf", &problem)) << problem;
+    if (c.before == 0) {
+      if (expected.empty()) expected = bytes;
+      EXPECT_TRUE(bytes == expected) << "the table differs";
+    } else {
+      ASSERT_TRUE(db().Use("data").ok());
+      ASSERT_TRUE(db().GoTo(1).ok());
+      EXPECT_EQ(db().Text(F("fieldn")), "AU ");
+      EXPECT_EQ(text::Trim(db().Text(F("data"))), "Before");
+      ASSERT_TRUE(db().GoTo(c.before + 2).ok());
+      EXPECT_EQ(db().Text(F("fieldn")), "TI ");
+      EXPECT_EQ(text::Trim(db().Text(F("data"))), "TI T 1");
+      ASSERT_TRUE(db().CloseAll().ok());
+    }
+  }
+  EXPECT_TRUE(report_.asked().empty());
+}
+
 TEST_F(FixedWidthTest, ExportOfAnEmptyTableWritesNothing) {
   Make("cs", {{"country", "C", 80, 0}});
   ASSERT_TRUE(db().ExportText("words", {}).ok());

@@ -122,10 +122,13 @@ void ExpectExternalSortMatches(core::FileSystem& file_system) {
   core::FileSystem* fs = &file_system;
   std::mt19937 rng(11);
   std::vector<std::string> keys;
+  // Runs keep keys without their trailing blanks: keys of blanks only,
+  // with blanks inside and without any trailing blank come back whole.
   for (int i = 0; i < 20000; ++i) {
     std::string key(10, ' ');
-    for (int j = 0; j < 3; ++j) {
-      key[static_cast<std::size_t>(j)] = static_cast<char>('a' + rng() % 8);
+    std::size_t letters = i % 5 == 0 ? 10 : 3;
+    for (std::size_t j = 0; j < letters; ++j) {
+      key[j] = " abcdefg"[rng() % 8];
     }
     keys.push_back(key);
   }

@@ -1,5 +1,6 @@
 // Positioning, commit and record operations of the work areas.
 #include <string>
+#include <vector>
 
 #include "table_fixture.h"
 
@@ -163,6 +164,35 @@ TEST_F(WorkAreaTest, EvalRunsActionWhereConditionHolds) {
                   .ok());
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(db().Eof());
+}
+
+// Pass after pass over each window in record order; with a controlling
+// order, one whole pass after the other in that order.
+TEST_F(WorkAreaTest, EvalPassesVisitWindowsOrFollowTheOrder) {
+  for (bool ordered : {false, true}) {
+    SCOPED_TRACE(ordered ? "ordered" : "in record order");
+    MakeNames({"b", "a", "c"});
+    if (ordered) {
+      ASSERT_TRUE(db().CreateIndex("n", "name").ok());
+    }
+    Field name = F("name");
+    std::vector<std::int64_t> visits;
+    auto visit = [&]() {
+      visits.push_back(db().RecNo());
+      return Status();
+    };
+    const RecordPass passes[] = {
+        {visit, nullptr},
+        {visit, [&]() { return db().Text(name)[0] != 'c'; }},
+    };
+    ASSERT_TRUE(db().EvalPasses(passes).ok());
+    const std::vector<std::int64_t> expected =
+        ordered ? std::vector<std::int64_t>{2, 1, 3, 2, 1}
+                : std::vector<std::int64_t>{1, 2, 3, 1, 2};
+    EXPECT_EQ(visits, expected);
+    EXPECT_TRUE(db().Eof());
+    ASSERT_TRUE(db().CloseAll().ok());
+  }
 }
 
 TEST_F(WorkAreaTest, LocateSetsFoundUntilTheNextMove) {
