@@ -38,10 +38,13 @@ Status BuildInstitutionList(Context& ctx) {
               [&] { return db.Num(csnr).value == kExcludedAddressNumber; }));
   RETURN_IF_ERROR(db.Pack());
 
-  RETURN_IF_ERROR(db.Eval(
-      [&] { return db.Replace(country, RawInstitutionName(db.Text(cs))); }));
+  RETURN_IF_ERROR(db.Eval([&] {
+    stage::AdvanceRow(ctx, "cs1, pass 1");
+    return db.Replace(country, RawInstitutionName(db.Text(cs)));
+  }));
   RETURN_IF_ERROR(db.GoTop());
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "cs1, pass 2");
     RETURN_IF_ERROR(
         db.Replace(country, NormalizeInstitutionName(db.Text(country))));
     RETURN_IF_ERROR(db.Skip());
@@ -80,6 +83,7 @@ Status BuildWords(Context& ctx) {
   RETURN_IF_ERROR(db.FieldOf("varname", &varname));
   std::int64_t k = 0;
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "words");
     ++k;
     RETURN_IF_ERROR(db.Replace(varnr, static_cast<double>(k)));
     std::string label = "v";

@@ -34,7 +34,7 @@ class AddressReader {
  public:
   explicit AddressReader(Context& ctx)
       : db_(ctx.db),
-        lines_(ctx.db, RecordWalker::Core::kFollow),
+        lines_(ctx, RecordWalker::Core::kFollow),
         linker_(ctx.db) {}
 
   Status Prepare();
@@ -187,9 +187,10 @@ Status AddressReader::AppendRow(int area, const AddressFields& f,
 // "." removed; "USA" for any country that mentions it or reads like a
 // state code and postal code ("NY 10021"). A reprint address that is not
 // the reprint author's gets no country. The address loses a final "." too.
-Status DeriveCountries(tablestore::Workspace& db, const AddressFields& f,
-                       bool reprint) {
+Status DeriveCountries(Context& ctx, const AddressFields& f, bool reprint) {
+  tablestore::Workspace& db = ctx.db;
   return db.Eval([&]() -> Status {
+    stage::AdvanceRow(ctx, reprint ? "rp" : "cs");
     const std::string cs(db.Text(f.cs));
     std::string country(text::Ltrim(text::Substr(cs, text::Rat(",", cs) + 1)));
     if (country.size() > static_cast<std::size_t>(f.country.width)) {
@@ -228,10 +229,10 @@ Status BuildAddressTables(Context& ctx) {
   AddressFields cs, rp;
   db.Select(kReprintArea);
   RETURN_IF_ERROR(ResolveAddressFields(db, &rp));
-  RETURN_IF_ERROR(DeriveCountries(db, rp, /*reprint=*/true));
+  RETURN_IF_ERROR(DeriveCountries(ctx, rp, /*reprint=*/true));
   db.Select(kAddressArea);
   RETURN_IF_ERROR(ResolveAddressFields(db, &cs));
-  RETURN_IF_ERROR(DeriveCountries(db, cs, /*reprint=*/false));
+  RETURN_IF_ERROR(DeriveCountries(ctx, cs, /*reprint=*/false));
 
   RETURN_IF_ERROR(db.Eval(
       [&] { return db.Delete(); },

@@ -74,8 +74,8 @@ std::string_view CitedSource(std::string_view t) {
 // First pass: walks the records of `data` and appends to `cr`.
 class ReferenceLines {
  public:
-  explicit ReferenceLines(Workspace& db)
-      : db_(db), lines_(db, RecordWalker::Core::kFollow) {}
+  explicit ReferenceLines(Context& ctx)
+      : db_(ctx.db), lines_(ctx, RecordWalker::Core::kFollow) {}
 
   Status Run() {
     RETURN_IF_ERROR(lines_.Open());
@@ -162,7 +162,8 @@ class ReferenceLines {
 // Second pass over `cr`, open alone: cuts each source at its first
 // run of three blanks and derives the cited author and year from the stored
 // reference text.
-Status DeriveAuthorAndYear(Workspace& db) {
+Status DeriveAuthorAndYear(Context& ctx) {
+  Workspace& db = ctx.db;
   Field cr, rau, rpy, journalcr;
   RETURN_IF_ERROR(db.FieldOf("cr", &cr));
   RETURN_IF_ERROR(db.FieldOf("rau", &rau));
@@ -171,6 +172,7 @@ Status DeriveAuthorAndYear(Workspace& db) {
   std::string scratch;
   RETURN_IF_ERROR(db.GoTop());
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "cr");
     const std::string_view source = db.Text(journalcr);
     const std::int64_t run = text::At(kBlankRun, source);
     // The cut keeps the first blank of the run. Within the blank fill it
@@ -206,13 +208,13 @@ Status RemoveEmptyReferences(Workspace& db) {
 Status BuildCitedReferences(Context& ctx) {
   Workspace& db = ctx.db;
   {
-    ReferenceLines first_pass(db);
+    ReferenceLines first_pass(ctx);
     RETURN_IF_ERROR(first_pass.Run());
   }
   RETURN_IF_ERROR(db.CloseAll());
   db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
-  RETURN_IF_ERROR(DeriveAuthorAndYear(db));
+  RETURN_IF_ERROR(DeriveAuthorAndYear(ctx));
   RETURN_IF_ERROR(RemoveEmptyReferences(db));
   return db.CloseAll();
 }

@@ -32,12 +32,14 @@ Status LoadTaggedLines(Context& ctx) {
 
   // Pass 1: fieldn = SUBSTR(data, 1, 3).
   RETURN_IF_ERROR(db.Eval([&]() -> Status {
+    stage::AdvanceRow(ctx, "data, pass 1");
     value.assign(text::Substr(db.Text(data), 1, 3));
     return db.Replace(fieldn, value);
   }));
 
   // Pass 2: data = SUBSTR(data, 4).
   RETURN_IF_ERROR(db.Eval([&]() -> Status {
+    stage::AdvanceRow(ctx, "data, pass 2");
     value.assign(text::Substr(db.Text(data), 4));
     return db.Replace(data, value);
   }));
