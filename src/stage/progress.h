@@ -30,7 +30,7 @@ class ProgressListener {
 class Progress {
  public:
   // Reports between two that reach the listener.
-  static constexpr int kStride = 64;
+  static constexpr int kStride = 256;
 
   void set_listener(ProgressListener* listener) {
     listener_ = listener;

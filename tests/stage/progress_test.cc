@@ -31,18 +31,24 @@ TEST(Progress, PassesEveryStrideThUnitOnFromEachStepsFirst) {
   Recorder recorder;
   progress.set_listener(&recorder);
   progress.StepStarted("Import", 2, 2, "tagged lines");
-  for (int i = 0; i < 130; ++i) progress.Advance("data", i, 130);
+  const int size = 2 * Progress::kStride + 2;
+  for (int i = 0; i < size; ++i) progress.Advance("data", i, size);
   // The first report of a step goes on at once; an empty walk is never
   // reported, and a figure past the end is brought inside the walk.
   progress.StepStarted("Network", 1, 1, "empty");
   progress.Advance("x", 0, 0);
   progress.StepStarted("Network", 1, 1, "grown");
-  progress.Advance("data", 200, 130);
+  progress.Advance("data", size + 7, size);
+  auto data = [size](int done) {
+    std::string line = "data ";
+    line.append(std::to_string(done)).append("/").append(std::to_string(size));
+    return line;
+  };
   EXPECT_EQ(recorder.seen,
-            (std::vector<std::string>{"Import 2/2 tagged lines", "data 0/130",
-                                      "data 64/130", "data 128/130",
-                                      "Network 1/1 empty", "Network 1/1 grown",
-                                      "data 130/130"}));
+            (std::vector<std::string>{
+                "Import 2/2 tagged lines", data(0), data(Progress::kStride),
+                data(2 * Progress::kStride), "Network 1/1 empty",
+                "Network 1/1 grown", data(size)}));
 }
 
 }  // namespace
