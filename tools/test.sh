@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the programs and the tests need (only when missing), builds
 # the release and the AddressSanitizer+UBSan trees, and runs every test in
-# both.
+# both; then the Debian package check on the release tree (as root only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
 # The companion affilnet-report also needs pkg-config and the igraph C
-# library to build, and its tests a headless Chromium and PIL.
+# library to build, and its tests a headless Chromium and PIL. The manual
+# pages are checked with groff, mandoc and man; the package is made with
+# dpkg-shlibdeps (dpkg-dev) and file.
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev clang-format python3 python3-dbfread \
            python3-pyte python3-networkx python3-igraph gdal-bin \
-           pkg-config libigraph-dev chromium python3-pil; do
+           pkg-config libigraph-dev chromium python3-pil \
+           groff-base mandoc man-db dpkg-dev file; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
     || need+=("$pkg")
 done
@@ -27,6 +30,9 @@ clang-format --dry-run --Werror $(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc'
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
+# The .deb of the release tree installs, runs and removes (skipped
+# without root).
+tools/deb_check.sh build/release
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAFFILNET_SANITIZE=ON \
   -DAFFILNET_BENCH=OFF

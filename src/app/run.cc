@@ -9,6 +9,7 @@
 
 #include "app/console.h"
 #include "app/error_box.h"
+#include "app/progress_row.h"
 #include "app/quit_report.h"
 #include "app/routines.h"
 #include "app/screen.h"
@@ -37,6 +38,8 @@ int Run() {
   screen.set_listener(terminal.get());
   Console console(screen, *terminal);
   ErrorBox box(console, terminal.get());
+  // On a terminal only: the plain form has no rows to show it on.
+  ProgressRow progress_row(*terminal);
 
   // The file system keeps the directory lock that MAIN takes until the
   // report is written, after every file has been closed.
@@ -47,6 +50,7 @@ int Run() {
     text::LineOutput out(*fs, box, &console);
     core::ByteFiles files(*fs, box);
     stage::Context ctx{*fs, box, db, out, files};
+    if (!terminal->plain()) ctx.progress.set_listener(&progress_row);
     status = Main(console, ctx);
     // Any alternate or printer file still open is closed now, so that a
     // write that fails at the very end is still reported.

@@ -127,6 +127,8 @@ class TtyTerminal final : public Terminal {
   void Flush() override { Paint(); }
 
   Key ReadKey() override {
+    // The run waits for the user: the screen as it is, without the row.
+    progress_row_.clear();
     Paint();
     for (;;) {
       if (pending_.empty() && !Fill(-1)) return CodeKey(KeyCode::kEndOfInput);
@@ -144,6 +146,10 @@ class TtyTerminal final : public Terminal {
 
   void Note(std::string_view) override {}
   bool plain() const override { return false; }
+  void ShowProgressRow(std::string_view row) override {
+    progress_row_.assign(row);
+    Paint();
+  }
   void SetMouse(bool on) override {
     if (on == mouse_) return;
     mouse_ = on;
@@ -153,6 +159,7 @@ class TtyTerminal final : public Terminal {
   void Restore() override {
     if (!g_raw_active) return;
     SetMouse(false);
+    progress_row_.clear();
     Paint();
     std::string out(kResetColour);
     out += kShowCursor;
@@ -167,7 +174,7 @@ class TtyTerminal final : public Terminal {
 
  private:
   void Paint() {
-    WriteAll(STDOUT_FILENO, painter_.Paint(screen_));
+    WriteAll(STDOUT_FILENO, painter_.Paint(screen_, progress_row_));
     last_paint_ = std::chrono::steady_clock::now();
   }
 
@@ -193,6 +200,7 @@ class TtyTerminal final : public Terminal {
   const Screen& screen_;
   AnsiPainter painter_;
   std::string pending_;
+  std::string progress_row_;  // empty: none shown
   std::chrono::steady_clock::time_point last_paint_;
   bool mouse_ = false;
 };
@@ -275,7 +283,19 @@ std::string AnsiPainter::Reset() {
   return std::string(kClearTerminal);
 }
 
-std::string AnsiPainter::Paint(const Screen& screen) {
+std::string AnsiPainter::Paint(const Screen& screen,
+                               std::string_view bottom_row) {
+  // The cell the terminal is to show: the screen's, or the bottom row's.
+  auto cell_at = [&](int row, int col) -> Cell {
+    if (row != Screen::kBottomRow || bottom_row.empty()) {
+      return screen.at(row, col);
+    }
+    const auto index = static_cast<std::size_t>(col);
+    const unsigned char ch = index < bottom_row.size()
+                                 ? static_cast<unsigned char>(bottom_row[index])
+                                 : ' ';
+    return Cell{ch, Colour::kField};
+  };
   std::string out;
   int at_row = -1;
   int at_col = -1;
@@ -283,14 +303,14 @@ std::string AnsiPainter::Paint(const Screen& screen) {
   bool colour_known = false;
   for (int row = 0; row < Screen::kRows; ++row) {
     for (int col = 0; col < Screen::kCols; ++col) {
-      const Cell& cell = screen.at(row, col);
+      const Cell cell = cell_at(row, col);
       if (cell == shown_[row][col]) continue;
       if (out.empty()) out += kHideCursor;
       if (row == at_row && col > at_col && col - at_col <= kMaxSkipRedraw) {
         // A short run of unchanged cells costs less to send again than a
         // cursor move.
         for (int c = at_col; c < col; ++c) {
-          const Cell& same = screen.at(row, c);
+          const Cell same = cell_at(row, c);
           if (same.colour != colour) {
             out += Sgr(same.colour);
             colour = same.colour;

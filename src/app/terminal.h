@@ -5,10 +5,13 @@
 // output it is drawn at most every few hundredths of a second, and always
 // before a key is read and at the end. Keys come from the tty in raw mode.
 //
+// A terminal also shows the progress row (progress_row.h) on its bottom
+// row, over the screen: the model never holds it.
+//
 // Without a terminal, standard output gets only the text written to the
 // screen, in order, without escape codes, and keys are bytes of standard
-// input. The terminal's own state is restored on every exit, including
-// the signals that end the run.
+// input; there is no progress row. The terminal's own state is restored on
+// every exit, including the signals that end the run.
 #ifndef AFFILNET_APP_TERMINAL_H_
 #define AFFILNET_APP_TERMINAL_H_
 
@@ -30,6 +33,10 @@ class Terminal : public ScreenListener, public KeySource {
   // terminal draws the box into the screen instead and ignores it.
   virtual void Note(std::string_view text) = 0;
   virtual bool plain() const = 0;
+  // Shows `row` on the bottom row in place of what the screen holds there,
+  // until an empty `row` takes it away; reading a key and Restore take it
+  // away as well. Drawn at once. A plain terminal ignores it.
+  virtual void ShowProgressRow(std::string_view /*row*/) {}
   // Mouse clicks reported as keys (a terminal only), while the error box
   // is shown; off again on every exit.
   virtual void SetMouse(bool /*on*/) {}
@@ -49,7 +56,9 @@ class AnsiPainter {
  public:
   // The bytes that clear the terminal and make it match a blank screen.
   std::string Reset();
-  std::string Paint(const Screen& screen);
+  // With a `bottom_row`, the bottom row shows it (cut or blank-padded to
+  // the width, reverse video) instead of the screen's row.
+  std::string Paint(const Screen& screen, std::string_view bottom_row = {});
 
  private:
   Cell shown_[Screen::kRows][Screen::kCols];

@@ -92,6 +92,17 @@ ByteFiles::Handle* ByteFiles::Find(int handle) {
   return handles_[handle - 1].get();
 }
 
+std::uint64_t ByteFiles::Size(int handle) {
+  Handle* h = Find(handle);
+  if (h == nullptr) return 0;
+  std::uint64_t size = 0;
+  if (h->file->Size(&size) != 0) size = 0;
+  if (!h->pending.empty()) {
+    size = std::max<std::uint64_t>(size, h->write_start + h->pending.size());
+  }
+  return size;
+}
+
 std::size_t ByteFiles::Read(int handle, std::span<std::uint8_t> out) {
   Handle* h = Find(handle);
   if (h == nullptr || out.empty()) return 0;

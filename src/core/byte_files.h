@@ -31,6 +31,9 @@ class ByteFiles {
   // FREAD: up to out.size() bytes from the handle's position; the count
   // read, 0 at the end, on failure and for -1.
   std::size_t Read(int handle, std::span<std::uint8_t> out);
+  // The file's length in bytes, the buffered writes counted; 0 for -1 and
+  // when the file system cannot tell.
+  std::uint64_t Size(int handle);
   // FWRITE: all of `data` at the handle's position (buffered). Writing to
   // -1 does nothing. A write of zero bytes cuts the file at the position.
   Status Write(int handle, std::string_view data);

@@ -147,6 +147,7 @@ Status EdgeCounter::Run() {
     RETURN_IF_ERROR(db_.GoTo(group_start));
     while (in_group()) {
       const std::int64_t row_i = db_.RecNo();
+      stage::AdvanceRow(ctx_, "cs1");
       RETURN_IF_ERROR(FindVertex(db_.Text(country_), &a));
       RETURN_IF_ERROR(db_.Skip());
       while (in_group()) {

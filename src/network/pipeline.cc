@@ -7,9 +7,9 @@ namespace {
 
 // All three steps run within MAIN's one step number.
 constexpr stage::Step kNetworkSteps[] = {
-    {0, &BuildVocabulary, false},
-    {0, &AccumulateEdges, false},
-    {0, &WriteNetworkFiles, false},
+    {"institutions (cs1, words)", 0, &BuildVocabulary, false},
+    {"collaboration pairs (edgelist)", 0, &AccumulateEdges, false},
+    {"network files (mtrx.net, fmtrx.net)", 0, &WriteNetworkFiles, false},
 };
 
 }  // namespace
@@ -17,7 +17,7 @@ constexpr stage::Step kNetworkSteps[] = {
 std::span<const stage::Step> NetworkSteps() { return kNetworkSteps; }
 
 stage::Status RunNetwork(stage::Context& ctx, const stage::BeforeStep& before) {
-  return stage::RunSteps(ctx, kNetworkSteps, before);
+  return stage::RunSteps(ctx, "Network", kNetworkSteps, before);
 }
 
 }  // namespace network

@@ -40,9 +40,12 @@ Status BuildInstitutionList(Context& ctx) {
 
   // Two passes: the raw name, then its normalised form. Each reads and
   // changes only its own row, so they run window by window and every row
-  // is written once.
+  // is written once. The first pass reports how far both have come.
   const tablestore::RecordPass passes[] = {
-      {[&] { return db.Replace(country, RawInstitutionName(db.Text(cs))); },
+      {[&] {
+         stage::AdvanceRow(ctx, "cs1");
+         return db.Replace(country, RawInstitutionName(db.Text(cs)));
+       },
        nullptr},
       {[&] {
          return db.Replace(country, NormalizeInstitutionName(db.Text(country)));
@@ -83,6 +86,7 @@ Status BuildWords(Context& ctx) {
   RETURN_IF_ERROR(db.FieldOf("varname", &varname));
   std::int64_t k = 0;
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "words");
     ++k;
     RETURN_IF_ERROR(db.Replace(varnr, static_cast<double>(k)));
     std::string label = "v";

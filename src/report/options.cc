@@ -5,7 +5,8 @@
 namespace report {
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
+// The project's version, as the package carries it (CMakeLists.txt).
+constexpr const char* kVersion = AFFILNET_VERSION;
 
 // Splits "--name=value" into name and value.
 bool SplitInline(const std::string& arg, std::string* name,

@@ -1,14 +1,17 @@
 // What every step of the import and of the network stage works with: the
 // file system of the current directory, the error report, the work areas,
-// line output and the byte files. Steps keep nothing in memory between
-// them; everything passes through files.
+// line output, the byte files and the progress measure. Steps keep nothing
+// in memory between them; everything passes through files.
 #ifndef AFFILNET_STAGE_CONTEXT_H_
 #define AFFILNET_STAGE_CONTEXT_H_
+
+#include <string_view>
 
 #include "core/byte_files.h"
 #include "core/error_report.h"
 #include "core/file_system.h"
 #include "core/status.h"
+#include "stage/progress.h"
 #include "tablestore/workspace.h"
 #include "text/line_output.h"
 
@@ -22,7 +25,19 @@ struct Context {
   tablestore::Workspace& db;
   text::LineOutput& out;
   core::ByteFiles& files;
+  // Where the step at work stands, for the progress row; passes nothing on
+  // unless the program gives it a listener.
+  Progress progress{};
 };
+
+// Counts one row of a walk over the table of the current work area for
+// the progress row (progress.h): the row at hand is the next to be done.
+// `input` names the walk. Cheap enough for every row.
+inline void AdvanceRow(Context& ctx, std::string_view input) {
+  if (ctx.progress.Due()) {
+    ctx.progress.Report(input, ctx.db.RecNo() - 1, ctx.db.RecCount());
+  }
+}
 
 // Clear all: every work area closed (area 1 current again), alternate
 // output off and the alternate file closed.

@@ -8,12 +8,15 @@
 
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "stage/context.h"
 
 namespace stage {
 
 struct Step {
+  // What the step does, as the progress row names it (a few words).
+  const char* title;
   // The step number that a "Called from" line shows for the routine that
   // runs the stage while this step is at work; 0 when it shows none.
   int line;
@@ -25,11 +28,13 @@ struct Step {
 // Called with each step just before it runs.
 using BeforeStep = std::function<void(const Step&)>;
 
-// Runs `steps` in order, each after `before` (when given) and followed by
-// a clear all where the step asks for one. Returns OK when every step
-// succeeded, else the first failed status (a quit) unchanged; no later
-// step runs.
-Status RunSteps(Context& ctx, std::span<const Step> steps,
+// Runs `steps`, the steps of `stage` ("Import", "Network"), in order: each
+// is announced to ctx.progress, shown to `before` (when given), run, and
+// followed by a clear all where it asks for one. Returns OK when every
+// step succeeded, else the first failed status (a quit) unchanged; no
+// later step runs.
+Status RunSteps(Context& ctx, std::string_view stage,
+                std::span<const Step> steps,
                 const BeforeStep& before = nullptr);
 
 }  // namespace stage

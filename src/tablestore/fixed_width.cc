@@ -122,13 +122,14 @@ Status Workspace::ExportText(std::string_view file,
 }
 
 Status Workspace::ImportText(std::string_view file,
-                             std::span<const RecordPass> passes) {
+                             std::span<const RecordPass> passes,
+                             const ByteProgress& read) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
   if (!passes.empty() && (a->has_order() || a->count() > 0)) {
     // Records from before, or an order to follow: the passes come after.
-    RETURN_IF_ERROR(ImportText(file));
+    RETURN_IF_ERROR(ImportText(file, {}, read));
     return EvalPasses(passes);
   }
   std::string path = core::WithExtensionIfNone(file, ".txt");
@@ -242,6 +243,7 @@ Status Workspace::ImportText(std::string_view file,
       }
     }
     offset += got;
+    if (read) read(offset, size);
   }
   if (cr_pending) add(kCr);
   if (line_bytes > 0) RETURN_IF_ERROR(store_line());

@@ -62,6 +62,10 @@ struct RecordPass {
   std::function<bool()> condition;
 };
 
+// How far a read of a file has come: bytes done of all.
+using ByteProgress =
+    std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 class Workspace {
  public:
   // Work areas 1..kMaxAreas; area 1 is current at the start.
@@ -204,9 +208,12 @@ class Workspace {
   // as the import followed by EvalPasses(passes) (same REQUIRES): into an
   // empty table without a controlling order the passes run over each
   // window of imported records as soon as it is complete, while it is
-  // still cached, so that each record reaches the file once.
+  // still cached, so that each record reaches the file once. `read`, when
+  // given, is told after each block of the file how many of its bytes have
+  // been read, of all.
   Status ImportText(std::string_view file,
-                    std::span<const RecordPass> passes = {});
+                    std::span<const RecordPass> passes = {},
+                    const ByteProgress& read = {});
 
  private:
   class Area;

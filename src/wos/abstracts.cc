@@ -38,6 +38,7 @@ Status PrintAbstractLines(Context& ctx) {
   std::string memo;
   std::string line;
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "core");
     RETURN_IF_ERROR(db.Memo(ab, &memo));
     // Without the split markers and the blanks that joined the pieces after
     // them, the abstract is whole again as it was written.

@@ -69,7 +69,7 @@ class AddressReader {
  public:
   explicit AddressReader(Context& ctx)
       : db_(ctx.db),
-        lines_(ctx.db, RecordWalker::Core::kFollow),
+        lines_(ctx, RecordWalker::Core::kFollow),
         linker_(ctx.db) {}
 
   Status Prepare();

@@ -67,6 +67,7 @@ Status BuildProfile(Context& ctx, core::ScopedRoutine& routine) {
   RETURN_IF_ERROR(db.FieldOf("wc", &wc));
   std::string category;
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "wc");
     category.assign(text::Trim(db.Text(wc)));
     text::UpperInPlace(category);
     db.Select(kProfileArea);
@@ -125,6 +126,7 @@ Status WriteBatchList(Context& ctx, core::ScopedRoutine& routine) {
   std::string author;
   std::string line;
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "core");
     key.assign(db.Text(nr));
     db.Select(kBatchAuthorArea);
     RETURN_IF_ERROR(db.Seek(key));

@@ -105,8 +105,8 @@ Status DeriveAuthorAndYear(Workspace& db, const DerivedFields& f,
 // Walks the records of `data` and appends to `cr`.
 class ReferenceLines {
  public:
-  explicit ReferenceLines(Workspace& db)
-      : db_(db), lines_(db, RecordWalker::Core::kFollow) {}
+  explicit ReferenceLines(Context& ctx)
+      : db_(ctx.db), lines_(ctx, RecordWalker::Core::kFollow) {}
 
   Status Run() {
     RETURN_IF_ERROR(lines_.Open());
@@ -207,7 +207,7 @@ class ReferenceLines {
 Status BuildCitedReferences(Context& ctx) {
   Workspace& db = ctx.db;
   {
-    ReferenceLines references(db);
+    ReferenceLines references(ctx);
     RETURN_IF_ERROR(references.Run());
   }
   RETURN_IF_ERROR(db.CloseAll());

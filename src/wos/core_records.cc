@@ -128,7 +128,7 @@ Status AssembleCoreRecords(Context& ctx) {
   CoreFields core;
   RETURN_IF_ERROR(ResolveCoreFields(db, &core));
 
-  RecordWalker lines(db, RecordWalker::Core::kNone);
+  RecordWalker lines(ctx, RecordWalker::Core::kNone);
   RETURN_IF_ERROR(lines.Open());
   RETURN_IF_ERROR(lines.Start());
 

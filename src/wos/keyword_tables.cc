@@ -35,9 +35,12 @@ constexpr int kReferenceWidth = 80;
 // an empty or blank-led last item is not. A ";" followed directly by the
 // next item costs that item its first byte, as the separator is always two
 // bytes wide.
-Status SplitLists(Workspace& db, std::string_view list_name,
+Status SplitLists(Context& ctx, std::string_view list_name,
                   std::string_view text_name, std::string_view position_name,
                   std::int64_t width) {
+  Workspace& db = ctx.db;
+  std::string input = "core, ";
+  input += list_name;
   Field nr, list;
   RETURN_IF_ERROR(db.FieldOf("nr", &nr));
   RETURN_IF_ERROR(db.FieldOf(list_name, &list));
@@ -62,6 +65,7 @@ Status SplitLists(Workspace& db, std::string_view list_name,
 
   RETURN_IF_ERROR(db.GoTop());
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, input);
     key.assign(db.Text(nr));
     value.assign(db.Text(list));
     if (!text::GreaterThanBlank(text::Trim(value))) {
@@ -100,7 +104,7 @@ Status BuildKeywordTable(Context& ctx, const std::string& table,
   RETURN_IF_ERROR(db.Use(table));
   db.Select(kListCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
-  return SplitLists(db, list, "au", "aunr", kKeywordWidth);
+  return SplitLists(ctx, list, "au", "aunr", kKeywordWidth);
 }
 
 // Creates `wc` in the item area from the structure of `au`, its text field
@@ -126,7 +130,8 @@ Status CreateCategoryTable(Context& ctx) {
 
 // Writes every record's own reference string into `core.cr`: first author
 // without commas, year, source abbreviation, volume and first page.
-Status WriteReferenceStrings(Workspace& db) {
+Status WriteReferenceStrings(Context& ctx) {
+  Workspace& db = ctx.db;
   db.Select(kReferenceCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   Field nr, py, j9, vl, bp, cr;
@@ -150,6 +155,7 @@ Status WriteReferenceStrings(Workspace& db) {
   db.Select(kReferenceCoreArea);
   RETURN_IF_ERROR(db.GoTop());
   while (!db.Eof()) {
+    stage::AdvanceRow(ctx, "core, cr");
     key.assign(db.Text(nr));
     db.Select(kReferenceAuthorArea);
     RETURN_IF_ERROR(db.Seek(key));
@@ -185,9 +191,9 @@ Status BuildKeywordTables(Context& ctx) {
   RETURN_IF_ERROR(CreateCategoryTable(ctx));
   db.Select(kListCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
-  RETURN_IF_ERROR(SplitLists(db, "wc", "wc", "wcnr", kCategoryWidth));
+  RETURN_IF_ERROR(SplitLists(ctx, "wc", "wc", "wcnr", kCategoryWidth));
   RETURN_IF_ERROR(db.CloseAll());
-  RETURN_IF_ERROR(WriteReferenceStrings(db));
+  RETURN_IF_ERROR(WriteReferenceStrings(ctx));
   return db.CloseAll();
 }
 

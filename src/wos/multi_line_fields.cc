@@ -75,8 +75,8 @@ struct Fields {
 
 class MultiLinePass {
  public:
-  explicit MultiLinePass(tablestore::Workspace& db)
-      : db_(db), lines_(db, RecordWalker::Core::kFollow) {}
+  explicit MultiLinePass(Context& ctx)
+      : db_(ctx.db), lines_(ctx, RecordWalker::Core::kFollow) {}
 
   Status Run();
 
@@ -225,7 +225,7 @@ Status MultiLinePass::List(int which) {
 }  // namespace
 
 Status FillMultiLineFields(Context& ctx) {
-  MultiLinePass pass(ctx.db);
+  MultiLinePass pass(ctx);
   RETURN_IF_ERROR(pass.Run());
   // Clear all: with the tables closed, line output's part remains.
   return ctx.out.ClearAll();

@@ -26,8 +26,12 @@ Status NormalizeInput(Context& ctx) {
         in, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into),
                                     kChunkSize));
   };
+  // For the progress row: the bytes of data.txt before `block`, of all.
+  const auto size = static_cast<std::int64_t>(ctx.files.Size(in));
+  std::int64_t done = 0;
   std::size_t n = read(block);
   for (;;) {
+    ctx.progress.Advance("data.txt", done, size);
     std::size_t next_n = n == kChunkSize ? read(next) : 0;
     chunk.clear();
     bool last = NormalizeChunk(std::string_view(block, n), &chunk,
@@ -35,6 +39,7 @@ Status NormalizeInput(Context& ctx) {
     RETURN_IF_ERROR(ctx.files.Write(out, chunk));
     if (last) break;
     std::swap(block, next);
+    done += static_cast<std::int64_t>(n);
     n = next_n;
   }
   RETURN_IF_ERROR(ctx.files.Close(in));

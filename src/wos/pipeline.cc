@@ -8,11 +8,16 @@ namespace {
 // Steps keep nothing in memory, so the clear alls between them are all the
 // hand-over there is.
 constexpr stage::Step kImportSteps[] = {
-    {5, &NormalizeInput, false},        {6, &CreateEmptyTables, false},
-    {8, &LoadTaggedLines, true},        {9, &AssembleCoreRecords, true},
-    {10, &FillMultiLineFields, true},   {11, &BuildAddressTables, true},
-    {12, &BuildCitedReferences, false}, {13, &BuildKeywordTables, false},
-    {14, &ExportAbstracts, true},       {15, &BuildCategoryProfile, false},
+    {"data.txt to data2.txt", 5, &NormalizeInput, false},
+    {"empty tables", 6, &CreateEmptyTables, false},
+    {"tagged lines (data)", 8, &LoadTaggedLines, true},
+    {"records (core)", 9, &AssembleCoreRecords, true},
+    {"authors and long fields (au, af, em)", 10, &FillMultiLineFields, true},
+    {"addresses (cs, rp, csau)", 11, &BuildAddressTables, true},
+    {"cited references (cr)", 12, &BuildCitedReferences, false},
+    {"keywords (de, id, wc)", 13, &BuildKeywordTables, false},
+    {"abstracts (abstract.txt)", 14, &ExportAbstracts, true},
+    {"categories (wc10, batch.txt)", 15, &BuildCategoryProfile, false},
 };
 
 }  // namespace
@@ -20,7 +25,7 @@ constexpr stage::Step kImportSteps[] = {
 std::span<const stage::Step> ImportSteps() { return kImportSteps; }
 
 stage::Status RunImport(stage::Context& ctx, const stage::BeforeStep& before) {
-  return stage::RunSteps(ctx, kImportSteps, before);
+  return stage::RunSteps(ctx, "Import", kImportSteps, before);
 }
 
 }  // namespace wos

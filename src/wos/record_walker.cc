@@ -11,8 +11,10 @@ constexpr std::string_view kFirstRecordMark = "PT";
 
 }  // namespace
 
-RecordWalker::RecordWalker(tablestore::Workspace& db, Core core)
-    : db_(db), follow_core_(core == Core::kFollow) {}
+RecordWalker::RecordWalker(stage::Context& ctx, Core core)
+    : db_(ctx.db),
+      progress_(ctx.progress),
+      follow_core_(core == Core::kFollow) {}
 
 Status RecordWalker::Open() {
   db_.Select(kDataArea);
@@ -67,6 +69,7 @@ void RecordWalker::Moved() {
   at_end_ = db_.Eof();
   line_ = db_.RecNo();
   line_count_ = db_.RecCount();
+  progress_.Advance("data", line_ - 1, line_count_);
 }
 
 }  // namespace wos

@@ -14,6 +14,8 @@
 // Work areas: `data` in kDataArea; `core` in kCoreArea when followed. A step
 // may write into the current `core` row through its own fields of that
 // area; the write reaches the table when the walker moves `core` on.
+//
+// Every move counts towards the progress row as a line of `data` passed.
 #ifndef AFFILNET_WOS_RECORD_WALKER_H_
 #define AFFILNET_WOS_RECORD_WALKER_H_
 
@@ -22,6 +24,7 @@
 #include <string_view>
 
 #include "core/status.h"
+#include "stage/context.h"
 #include "tablestore/workspace.h"
 
 namespace wos {
@@ -38,7 +41,7 @@ class RecordWalker {
     kNone,    // `core` is being made: records are only counted
   };
 
-  RecordWalker(tablestore::Workspace& db, Core core);
+  RecordWalker(stage::Context& ctx, Core core);
 
   // Opens `data` in its area and, when followed, `core` in its area, on
   // its first row. The walk has not started yet.
@@ -78,6 +81,7 @@ class RecordWalker {
   void Moved();
 
   tablestore::Workspace& db_;
+  stage::Progress& progress_;
   const bool follow_core_;
   tablestore::Field tag_, text_, core_nr_;
   std::string key_;

@@ -44,7 +44,12 @@ Status LoadTaggedLines(Context& ctx) {
        },
        nullptr},
   };
-  RETURN_IF_ERROR(db.ImportText("data2.txt", passes));
+  // The passes run while data2.txt is read, so its bytes measure both.
+  RETURN_IF_ERROR(db.ImportText(
+      "data2.txt", passes, [&](std::uint64_t done, std::uint64_t total) {
+        ctx.progress.Advance("data2.txt", static_cast<std::int64_t>(done),
+                             static_cast<std::int64_t>(total));
+      }));
 
   RETURN_IF_ERROR(db.GoTop());
   return db.CloseAll();

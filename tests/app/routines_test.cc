@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/quit_report.h"
 #include "core/byte_files.h"
 #include "core/faulty_file_system.h"
 #include "scripted_keys.h"
+#include "stage/progress.h"
 #include "tablestore/workspace.h"
+#include "testutil/fs_bytes.h"
 #include "testutil/scripted_report.h"
+#include "testutil/temp_dir.h"
 
 namespace app {
 namespace {
@@ -46,12 +52,14 @@ std::string Trimmed(const Screen& screen, int row) {
 
 class RoutinesTest : public testing::Test {
  protected:
-  core::Status RunMain(SnapshotKeys& keys) {
+  core::Status RunMain(SnapshotKeys& keys,
+                       stage::ProgressListener* progress = nullptr) {
     Console console(screen_, keys);
     tablestore::Workspace db(fs_, report_);
     text::LineOutput out(fs_, report_, &console);
     core::ByteFiles files(fs_, report_);
     stage::Context ctx{fs_, report_, db, out, files};
+    ctx.progress.set_listener(progress);
     return Main(console, ctx);
   }
   void PutInput() {
@@ -244,6 +252,83 @@ TEST_F(RoutinesTest, QuitDuringNormalisationNamesTheActiveSteps) {
             "\nError BASE/1011  Write error: data2.txt (DOS Error 28)"
             "\nCalled from ISI(5)  \nCalled from MAIN(6)  ");
   EXPECT_EQ(Trimmed(screen_, 12), " Processing. Please wait.");
+}
+
+// What the progress measure passes on: the steps as they start, and for
+// each step every report of its walks, as "input" -> (done, total).
+class ProgressLog : public stage::ProgressListener {
+ public:
+  using Reports = std::map<std::string, std::vector<std::pair<long, long>>>;
+  void StepStarted(std::string_view stage, int number, int count,
+                   std::string_view title) override {
+    steps.push_back(std::string(stage) + " " + std::to_string(number) + "/" +
+                    std::to_string(count) + ": " + std::string(title));
+    walks.emplace_back();
+  }
+  void Progressed(std::string_view input, std::int64_t done,
+                  std::int64_t total) override {
+    walks.back()[std::string(input)].emplace_back(done, total);
+  }
+  std::vector<std::string> steps;
+  std::vector<Reports> walks;  // per step
+};
+
+TEST_F(RoutinesTest, EveryStepIsAnnouncedAndItsWalksSayWhereTheyStand) {
+  const std::string input = testutil::ReadFileBytes(
+      std::string(AFFILNET_TEST_DATA) + "/sample_export.txt");
+  testutil::WriteAll(*mem_, "data.txt", input);
+  ProgressLog log;
+  SnapshotKeys keys(screen_, {CodeKey(KeyCode::kEnter)});
+  ASSERT_TRUE(RunMain(keys, &log).ok());
+
+  EXPECT_EQ(log.steps, (std::vector<std::string>{
+                           "Import 1/10: data.txt to data2.txt",
+                           "Import 2/10: empty tables",
+                           "Import 3/10: tagged lines (data)",
+                           "Import 4/10: records (core)",
+                           "Import 5/10: authors and long fields (au, af, em)",
+                           "Import 6/10: addresses (cs, rp, csau)",
+                           "Import 7/10: cited references (cr)",
+                           "Import 8/10: keywords (de, id, wc)",
+                           "Import 9/10: abstracts (abstract.txt)",
+                           "Import 10/10: categories (wc10, batch.txt)",
+                           "Network 1/3: institutions (cs1, words)",
+                           "Network 2/3: collaboration pairs (edgelist)",
+                           "Network 3/3: network files (mtrx.net, fmtrx.net)",
+                       }));
+  ASSERT_EQ(log.walks.size(), 13u);
+  // The normalisation counts the bytes of data.txt, the tagged lines those
+  // of data2.txt (their passes run as it is read); the record passes count
+  // the rows of `data`, one per line of data2.txt.
+  const auto& bytes = log.walks[0].at("data.txt");
+  EXPECT_EQ(bytes.front(), std::make_pair(0L, static_cast<long>(input.size())));
+  EXPECT_GT(bytes.size(), 1u);
+  const std::string data2 = testutil::ReadAll(*mem_, "data2.txt");
+  const auto& data2_bytes = log.walks[2].at("data2.txt");
+  ASSERT_FALSE(data2_bytes.empty());
+  for (auto [done, total] : data2_bytes) {
+    EXPECT_EQ(total, static_cast<long>(data2.size()));
+  }
+  const long lines =
+      static_cast<long>(std::count(data2.begin(), data2.end(), '\n'));
+  for (std::size_t step : {3, 4, 5, 6}) {
+    const auto& reports = log.walks[step];
+    ASSERT_TRUE(reports.contains("data")) << log.steps[step];
+    EXPECT_GT(reports.at("data").size(), 1u) << log.steps[step];
+    for (auto [done, total] : reports.at("data")) EXPECT_EQ(total, lines);
+  }
+  // Every figure lies within its walk; every step that walks a table of
+  // some size reports; the network files step shows its own lines.
+  for (std::size_t step = 0; step < log.walks.size(); ++step) {
+    for (const auto& [walk, reports] : log.walks[step]) {
+      for (auto [done, total] : reports) {
+        EXPECT_GE(done, 0) << walk;
+        EXPECT_LE(done, total) << walk;
+      }
+    }
+    EXPECT_EQ(log.walks[step].empty(), step == 1 || step == 12)
+        << log.steps[step];
+  }
 }
 
 }  // namespace

@@ -30,11 +30,13 @@ TEST_F(ByteFilesTest, WritesReadBackAcrossTheBuffers) {
   for (std::size_t at = 0; at < text.size(); at += 100) {
     ASSERT_TRUE(files_.Write(out, std::string_view(text).substr(at, 100)).ok());
   }
+  EXPECT_EQ(files_.Size(out), text.size());  // the buffered bytes count
   ASSERT_TRUE(files_.Close(out).ok());
   EXPECT_TRUE(files_.Exists("data2.txt"));
 
   int in = files_.Open("data2.txt");
   ASSERT_GE(in, 0);
+  EXPECT_EQ(files_.Size(in), text.size());
   std::string back;
   std::string block(100, '#');
   for (;;) {
@@ -53,6 +55,7 @@ TEST_F(ByteFilesTest, FailuresShowOnlyInResults) {
   EXPECT_EQ(files_.Open("data.txt"), -1);
   std::string block(10, 'k');
   EXPECT_EQ(files_.Read(-1, Span(block)), 0u);
+  EXPECT_EQ(files_.Size(-1), 0u);
   EXPECT_EQ(block, std::string(10, 'k'));  // untouched
   EXPECT_TRUE(files_.Write(-1, "ignored").ok());
   EXPECT_TRUE(files_.Close(-1).ok());

@@ -150,7 +150,7 @@ core::Status StageContext::RunImportThrough(
   const auto first = at(&wos::CreateEmptyTables);
   const auto end = at(last);
   EXPECT_TRUE(first <= end && end != steps.end());
-  return stage::RunSteps(ctx_, {first, end + 1});
+  return stage::RunSteps(ctx_, "Import", {first, end + 1});
 }
 
 std::string Padded(const std::string& text, std::size_t width) {

@@ -32,7 +32,7 @@ void MakeTables(testutil::StageContext& s,
 std::vector<std::string> Walk(testutil::StageContext& s,
                               RecordWalker::Core core) {
   std::vector<std::string> seen;
-  RecordWalker lines(s.db(), core);
+  RecordWalker lines(s.ctx(), core);
   EXPECT_TRUE(lines.Open().ok());
   EXPECT_TRUE(lines.Start().ok());
   while (!lines.AtEnd()) {
@@ -92,7 +92,7 @@ TEST(RecordWalker, StartsAfterTheFirstTagWithPTAndFollowsEveryRecordStart) {
 TEST(RecordWalker, ReturnsToALineOfTheSameRecord) {
   testutil::StageContext s;
   MakeTables(s, {"PT J", "CR A", "   B", "PT J", "CR C"}, 2);
-  RecordWalker lines(s.db(), RecordWalker::Core::kFollow);
+  RecordWalker lines(s.ctx(), RecordWalker::Core::kFollow);
   ASSERT_TRUE(lines.Open().ok());
   ASSERT_TRUE(lines.Start().ok());
   ASSERT_TRUE(lines.Next().ok());
