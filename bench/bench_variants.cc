@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "network/institution_name.h"
 #include "report/corpus.h"
 #include "report/name_forms.h"
 #include "report/networks.h"
@@ -113,21 +114,6 @@ std::string AuthorName(std::size_t who) {
   return surname + ", " + kGiven[(who / 27000) % 10];
 }
 
-std::string Normalised(const std::string& raw) {
-  std::string out;
-  bool upper = true;
-  for (char c : raw) {
-    if (c == ' ') {
-      upper = true;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    out += static_cast<char>(upper ? std::toupper(byte) : std::tolower(byte));
-    upper = false;
-  }
-  return out;
-}
-
 struct Made {
   report::Corpus corpus;
   std::size_t names = 0;
@@ -164,7 +150,7 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
       const std::uint32_t name = address_name[done];
       const auto at = static_cast<std::uint32_t>(c.address_count());
       c.address_institution.push_back(
-          c.institutions.Intern(Normalised(raw[name])));
+          c.institutions.Intern(network::NormalizeInstitutionName(raw[name])));
       c.address_country.push_back(
           c.countries.Intern("Country" + std::to_string(country[name])));
       c.address_raw.push_back(

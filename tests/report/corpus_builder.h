@@ -4,10 +4,10 @@
 #ifndef AFFILNET_TESTS_REPORT_CORPUS_BUILDER_H_
 #define AFFILNET_TESTS_REPORT_CORPUS_BUILDER_H_
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "network/institution_name.h"
 #include "report/corpus.h"
 #include "report/name_forms.h"
 
@@ -19,30 +19,12 @@ struct Address {
   std::vector<std::string> authors = {};
 };
 
-// The network stage's name for a raw form: first letter upper case, the
-// rest lower case, blanks removed with the letter after them upper-cased,
-// "&" removed.
-inline std::string Normalised(const std::string& raw) {
-  std::string out;
-  bool upper = true;
-  for (char c : raw) {
-    if (c == ' ') {
-      upper = true;
-      continue;
-    }
-    if (c == '&') continue;
-    const auto byte = static_cast<unsigned char>(c);
-    out += static_cast<char>(upper ? std::toupper(byte) : std::tolower(byte));
-    upper = false;
-  }
-  return out;
-}
-
 // Appends one record with `addresses` to *c.
 inline void AddRecord(Corpus* c, const std::vector<Address>& addresses) {
   for (const Address& a : addresses) {
     const auto at = static_cast<std::uint32_t>(c->address_count());
-    c->address_institution.push_back(c->institutions.Intern(Normalised(a.raw)));
+    c->address_institution.push_back(
+        c->institutions.Intern(network::NormalizeInstitutionName(a.raw)));
     c->address_country.push_back(c->countries.Intern(a.country));
     c->address_raw.push_back(c->raw_forms.Intern(FoldCaseAndBlanks(a.raw)));
     for (const std::string& name : a.authors) {
