@@ -56,7 +56,8 @@ class InstallTest(unittest.TestCase):
              installed], capture_output=True, timeout=600)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(sorted(os.listdir(out)),
-                         ["country.net", "fcountry.net", "report.html"])
+                         ["country.net", "fcountry.net", "report.html",
+                          "variants.txt"])
 
     def test_man_reads_both_pages_without_a_warning(self):
         for page, sections in (
