@@ -9,6 +9,10 @@
 
 namespace wos {
 
+// The width of a category name field: `wc` of the table wc and `sc` of
+// the profile wc10, whose names are matched against it.
+inline constexpr int kCategoryWidth = 60;
+
 inline constexpr std::array<std::string_view, 224> kCategoryNames = {
     "ACOUSTICS",
     "AGRICULTURAL ECONOMICS & POLICY",

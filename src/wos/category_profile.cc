@@ -24,7 +24,6 @@ constexpr int kCategoryArea = 2;
 // The batch list: core, and au searched by record key.
 constexpr int kBatchCoreArea = 1;
 constexpr int kBatchAuthorArea = 2;
-constexpr int kCategoryWidth = 60;
 constexpr int kCountWidth = 6;
 
 constexpr tablestore::StructureRow kProfileRows[] = {

@@ -8,6 +8,7 @@
 
 #include "text/number.h"
 #include "text/text.h"
+#include "wos/category_names.h"
 #include "wos/steps.h"
 
 namespace wos {
@@ -23,7 +24,6 @@ constexpr int kListCoreArea = 2;
 constexpr int kReferenceCoreArea = 1;
 constexpr int kReferenceAuthorArea = 2;
 constexpr std::int64_t kKeywordWidth = 80;
-constexpr std::int64_t kCategoryWidth = 60;
 constexpr int kReferenceWidth = 80;
 
 // Splits the list field `list_name` of every `core` row (its area current)
