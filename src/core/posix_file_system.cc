@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/error_report.h"
@@ -11,6 +12,16 @@
 namespace core {
 namespace {
 
+// A run writes many times the machine's memory in files it mostly does not
+// read back soon. Left alone, the kernel keeps every written page cached
+// until memory runs short, so each new page comes from memory the run has
+// not touched before, which costs several times the copy itself (on
+// virtual machines that hand free memory back to the host, most of all).
+// So a file written front to back is handed to the disk window by window:
+// each completed window starts its write-out, and the window before it,
+// written out by then, leaves the cache. The run's cache footprint stays
+// a few windows per file, its freed pages are reused at once, and a later
+// read of such a file comes from the disk at sequential speed.
 class PosixFile final : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -31,6 +42,7 @@ class PosixFile final : public File {
       done += static_cast<std::size_t>(n);
     }
     *bytes_read = done;
+    ReadRange(offset, done);
     return 0;
   }
 
@@ -47,6 +59,7 @@ class PosixFile final : public File {
       if (n == 0) return ENOSPC;
       done += static_cast<std::size_t>(n);
     }
+    WroteRange(offset, data.size());
     return 0;
   }
 
@@ -62,7 +75,58 @@ class PosixFile final : public File {
   }
 
  private:
+  static constexpr std::uint64_t kWindow = 32 << 20;
+
+  // Advice only: the kernel may ignore it and nothing depends on it, so
+  // its result is not checked.
+  void Advise(std::uint64_t begin, std::uint64_t end) {
+    if (end > begin) {
+      (void)::posix_fadvise(fd_, static_cast<off_t>(begin),
+                            static_cast<off_t>(end - begin),
+                            POSIX_FADV_DONTNEED);
+    }
+  }
+
+  // Follows the front of a file written from its start onward; writes
+  // elsewhere (a header, a page in the middle) leave the front alone.
+  void WroteRange(std::uint64_t offset, std::size_t size) {
+    if (offset > front_) return;
+    front_ = std::max(front_, offset + size);
+    const std::uint64_t complete = front_ / kWindow * kWindow;
+    if (complete <= started_) return;
+    // For dirty pages the advice starts their write-out and keeps them;
+    // for clean ones, written out since the last call, it drops them.
+    Advise(started_, complete);
+    started_ = complete;
+    const std::uint64_t drop_end = complete >= 2 * kWindow
+                                       ? complete - 2 * kWindow : 0;
+    Advise(dropped_ >= kWindow ? dropped_ - kWindow : 0, drop_end);
+    dropped_ = std::max(dropped_, drop_end);
+  }
+
+  // Follows a file read front to back: what lies a window behind the
+  // reader leaves the cache.
+  void ReadRange(std::uint64_t offset, std::size_t size) {
+    if (offset != read_front_) {
+      read_front_ = offset + size;
+      read_dropped_ = offset / kWindow * kWindow;
+      return;
+    }
+    read_front_ += size;
+    const std::uint64_t drop_end =
+        read_front_ >= 2 * kWindow ? read_front_ / kWindow * kWindow - kWindow : 0;
+    if (drop_end > read_dropped_) {
+      Advise(read_dropped_, drop_end);
+      read_dropped_ = drop_end;
+    }
+  }
+
   int fd_;
+  std::uint64_t read_front_ = 0;
+  std::uint64_t read_dropped_ = 0;
+  std::uint64_t front_ = 0;    // end of the bytes written from the start
+  std::uint64_t started_ = 0;  // write-out started below this offset
+  std::uint64_t dropped_ = 0;  // dropped from the cache below this offset
 };
 
 class PosixFileSystem final : public FileSystem {

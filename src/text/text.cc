@@ -1,6 +1,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace text {
@@ -36,7 +37,15 @@ std::int64_t Rat(std::string_view needle, std::string_view s) {
 }
 
 std::string_view Trim(std::string_view s) {
+  // Stored fields are mostly padding: skip blanks eight at a time.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
   std::size_t end = s.size();
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + end - 8, 8);
+    if (word != kBlanks) break;
+    end -= 8;
+  }
   while (end > 0 && s[end - 1] == ' ') --end;
   return s.substr(0, end);
 }

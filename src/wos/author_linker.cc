@@ -42,6 +42,13 @@ std::optional<std::int64_t> RecordKeyNumber(std::string_view key) {
   return n;
 }
 
+// A byte below the blank sorts before the blank padding of a shorter name.
+bool HasLowByte(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < ' ';
+  });
+}
+
 }  // namespace
 
 Status AuthorLinker::Prepare() {
@@ -59,9 +66,11 @@ Status AuthorLinker::Prepare() {
   loaded_number_ = -1;
   next_row_ = 1;
   by_record_ = true;
+  no_low_bytes_ = true;
   std::int64_t last = -1;
   for (std::int64_t record = 1; record <= af_rows_ && by_record_; ++record) {
     RETURN_IF_ERROR(db.GoTo(record));
+    no_low_bytes_ = no_low_bytes_ && !HasLowByte(db.Text(af_au_));
     const std::optional<std::int64_t> number =
         RecordKeyNumber(text::Trim(db.Text(af_nr_)));
     by_record_ = number.has_value() && *number >= last;
@@ -69,8 +78,10 @@ Status AuthorLinker::Prepare() {
   }
   if (!by_record_) {
     full_name_rows_.reserve(static_cast<std::size_t>(af_rows_));
+    no_low_bytes_ = true;
     for (std::int64_t record = 1; record <= af_rows_; ++record) {
       RETURN_IF_ERROR(db.GoTo(record));
+      no_low_bytes_ = no_low_bytes_ && !HasLowByte(db.Text(af_au_));
       full_name_rows_.emplace_back(
           RowHash(text::Trim(db.Text(af_nr_)), text::Trim(db.Text(af_au_))),
           record);
@@ -160,7 +171,7 @@ Status AuthorLinker::LoadRecordRows(std::string_view key) {
 
 Status AuthorLinker::LinkFullNames(std::string_view name, std::string_view key,
                                    std::string_view record_key,
-                                   int address_number) {
+                                   int address_number, int* linked) {
   tablestore::Workspace& db = db_;
   const std::uint64_t hash = RowHash(key, name);
   auto row = std::lower_bound(full_name_rows_.begin(), full_name_rows_.end(),
@@ -171,6 +182,7 @@ Status AuthorLinker::LinkFullNames(std::string_view name, std::string_view key,
         text::Trim(db.Text(af_nr_)) == key) {
       RETURN_IF_ERROR(
           AppendLink(record_key, address_number, db.Num(af_aunr_).value));
+      ++*linked;
     }
   }
   return Status();
@@ -198,13 +210,25 @@ Status AuthorLinker::Link(std::string_view bracket_list,
     const std::string_view wanted = text::Trim(name);
 
     db.Select(kFullNameArea);
+    // A row of this record named exactly so is in the index, and with no
+    // name holding a byte below the blank it sorts first among the names
+    // that begin so: the search below would come to the same links.
+    if (no_low_bytes_) {
+      int linked = 0;
+      RETURN_IF_ERROR(
+          LinkFullNames(wanted, key, record_key, address_number, &linked));
+      if (linked > 0) continue;
+    }
+
     bool found = false;
     RETURN_IF_ERROR(db.Seek(name, &found));
     if (found) {
       // Rows equal to the name come first among those that begin with it,
       // in record order; a name that only begins longer names links nothing.
       if (text::Trim(db.Text(af_au_)) == wanted) {
-        RETURN_IF_ERROR(LinkFullNames(wanted, key, record_key, address_number));
+        int linked = 0;
+        RETURN_IF_ERROR(
+            LinkFullNames(wanted, key, record_key, address_number, &linked));
       }
       continue;
     }

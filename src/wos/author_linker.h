@@ -25,6 +25,14 @@
 // before it is asked for), so memory follows the largest record, not the
 // table. Any other `af` (keys cut by the field width, rows out of order)
 // gets one list of all its rows, made in one sequential pass.
+//
+// A name that this record has among its full names needs no index search:
+// its row is in the index, and the first name there that begins with it is
+// the name itself unless some name continues with a byte that sorts below
+// the blank padding. When `af` holds no such byte (checked in that same
+// pass), the record's rows are linked at once; only names the record lacks
+// are searched, which spares a random index descent and a random record
+// read for nearly every name.
 #ifndef AFFILNET_WOS_AUTHOR_LINKER_H_
 #define AFFILNET_WOS_AUTHOR_LINKER_H_
 
@@ -70,9 +78,10 @@ class AuthorLinker {
   Status AppendLink(std::string_view record_key, int address_number,
                     double author_number);
   // Links the rows of `af` whose trimmed record key and name are `key` and
-  // `name`, in record order.
+  // `name`, in record order, adding their number to *linked.
   Status LinkFullNames(std::string_view name, std::string_view key,
-                       std::string_view record_key, int address_number);
+                       std::string_view record_key, int address_number,
+                       int* linked);
   // With `af` in ascending record keys, makes full_name_rows_ the rows of
   // the record keyed `key` (trimmed).
   Status LoadRecordRows(std::string_view key);
@@ -88,6 +97,8 @@ class AuthorLinker {
   // row of `af`, or with `by_record_` those of the record last loaded.
   std::vector<std::pair<std::uint64_t, std::int64_t>> full_name_rows_;
   bool by_record_ = false;
+  // No name in `af` holds a byte below the blank.
+  bool no_low_bytes_ = false;
   std::int64_t af_rows_ = 0;
   std::int64_t loaded_number_ = -1;  // record number of the rows loaded
   std::int64_t next_row_ = 1;        // first `af` row after them

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/faulty_file_system.h"
@@ -49,6 +51,49 @@ TEST(FileSystem, MemoryAndPosixBehaveAlike) {
   testutil::ScopedTempDir dir;
   auto posix = NewPosixFileSystem(dir.path());
   ExerciseReadWrite(*posix);
+}
+
+// A file written front to back leaves the cache behind its writer and
+// reader, window by window; the advice must never cost a byte. Written past
+// several windows in 64 KiB pieces, with a header rewritten behind the
+// front and a reader following the writer, it reads back exactly.
+TEST(PosixFileSystem, LongFileWrittenAndReadFrontToBackReadsBackExactly) {
+  testutil::ScopedTempDir dir;
+  auto fs = NewPosixFileSystem(dir.path());
+  std::unique_ptr<File> writer, reader;
+  ASSERT_EQ(fs->Create("long.dbf", &writer), 0);
+  ASSERT_EQ(fs->Open("long.dbf", OpenMode::kReadShared, &reader), 0);
+  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::size_t kPieces = 160 * 16;  // 160 MiB
+  auto fill = [](std::size_t piece, std::vector<std::uint8_t>* bytes) {
+    for (std::size_t i = 0; i < bytes->size(); i += 8) {
+      std::uint64_t value = piece * kPiece + i;
+      std::memcpy(bytes->data() + i, &value, 8);
+    }
+  };
+  std::vector<std::uint8_t> piece(kPiece), back(kPiece);
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < kPieces; ++p) {
+    fill(p, &piece);
+    ASSERT_EQ(writer->WriteAt(p * kPiece, piece), 0);
+    if (p % 300 == 299) {
+      ASSERT_EQ(writer->WriteAt(0, Bytes("header")), 0);
+    }
+    if (p >= 2) {
+      ASSERT_EQ(reader->ReadAt((p - 2) * kPiece, back, &n), 0);
+      fill(p - 2, &piece);  // the header comes later
+      ASSERT_EQ(back, piece) << "piece " << p - 2;
+    }
+  }
+  writer.reset();
+  ASSERT_EQ(fs->Open("long.dbf", OpenMode::kReadShared, &reader), 0);
+  for (std::size_t p = 0; p < kPieces; ++p) {
+    ASSERT_EQ(reader->ReadAt(p * kPiece, back, &n), 0);
+    ASSERT_EQ(n, kPiece);
+    fill(p, &piece);
+    if (p == 0) std::memcpy(piece.data(), "header", 6);
+    ASSERT_EQ(back, piece) << "piece " << p;
+  }
 }
 
 TEST(PosixFileSystem, DirectoryIsNoFileAndExclusiveOpensConflict) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace text {
 namespace {
 
@@ -58,6 +60,14 @@ TEST(TrimCase, TouchOnlyWhatTheyShould) {
   EXPECT_EQ(Trim("   "), "");
   EXPECT_EQ(Trim(" a "), " a");
   EXPECT_EQ(Trim("a\t"), "a\t");
+  // Runs of blanks shorter than, equal to and longer than a word of 8.
+  for (std::size_t text : {0, 1, 7, 8, 9, 17}) {
+    for (std::size_t blanks : {0, 1, 7, 8, 9, 16, 250}) {
+      const std::string kept = std::string(text, 'x') + (text ? " y" : "");
+      EXPECT_EQ(Trim(kept + std::string(blanks, ' ')), kept)
+          << text << " + " << blanks;
+    }
+  }
   EXPECT_EQ(Ltrim("\ta"), "a");
   EXPECT_EQ(Ltrim(" \r\n\tab "), "ab ");
   EXPECT_EQ(Upper("Zürich ab"), "ZüRICH AB");
