@@ -7,7 +7,9 @@
 # alternating, REPEAT times) the import and the network stage run in a
 # fresh directory, and afterwards every output file is copied once (the
 # floor), file by file, each copy removed right after it is made, so the
-# floor needs no more disk than the largest file. Printed per run: wall,
+# floor needs no more disk than the largest file. The files are written out
+# and dropped from the page cache before the copy, so that it reads them
+# from the disk whatever the run left cached. Printed per run: wall,
 # user and sys seconds, peak memory, bytes the run had written to disk
 # (GNU time %O, in bytes), output bytes (every file the run left, data.txt
 # aside), the floor's seconds, and the ratios wall/floor and
@@ -111,6 +113,12 @@ for size in "$@"; do
     rm -f "$scratch/run/data.txt"
     output=$(find "$scratch/run" -type f -printf '%s\n' |
                awk '{s += $1} END {printf "%.0f\n", s}')
+    # The copy reads the files from the disk whatever the run left in the
+    # page cache, so that the floor is the same yardstick for every binary.
+    sync
+    for f in "$scratch/run"/*; do
+      dd if="$f" iflag=nocache count=0 status=none
+    done
     start=$(now)
     for f in "$scratch/run"/*; do
       cp "$f" "$scratch/floor/copy"

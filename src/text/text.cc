@@ -111,10 +111,6 @@ int Compare(std::string_view a, std::string_view b) {
   return a.size() >= b.size() ? 0 : -1;
 }
 
-bool PrefixEqual(std::string_view a, std::string_view b) {
-  return a.size() >= b.size() && a.substr(0, b.size()) == b;
-}
-
 bool Contains(std::string_view a, std::string_view b) {
   return !a.empty() && b.find(a) != std::string_view::npos;
 }

@@ -51,7 +51,10 @@ std::string Space(std::int64_t n);
 // side makes any left side equal. Returns -1, 0 or 1.
 int Compare(std::string_view a, std::string_view b);
 // a = b: b is a prefix of a (true when b is empty).
-bool PrefixEqual(std::string_view a, std::string_view b);
+// Inline: most calls compare a line's tag with a literal.
+inline bool PrefixEqual(std::string_view a, std::string_view b) {
+  return a.size() >= b.size() && a.substr(0, b.size()) == b;
+}
 // a == b: same length and bytes.
 inline bool ExactEqual(std::string_view a, std::string_view b) {
   return a == b;
