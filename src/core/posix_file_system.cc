@@ -24,7 +24,13 @@ namespace {
 // read of such a file comes from the disk at sequential speed.
 class PosixFile final : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // `size` is the file's length when opened: writing on from there is
+  // writing front to back too.
+  PosixFile(int fd, std::uint64_t size)
+      : fd_(fd),
+        front_(size),
+        started_(size / kWindow * kWindow),
+        dropped_(started_) {}
   ~PosixFile() override { ::close(fd_); }
 
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
@@ -64,7 +70,12 @@ class PosixFile final : public File {
   }
 
   int Truncate(std::uint64_t size) override {
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+    // Writing on from the new end is writing front to back again.
+    front_ = std::min(front_, size);
+    started_ = std::min(started_, size / kWindow * kWindow);
+    dropped_ = std::min(dropped_, started_);
+    return 0;
   }
 
   int Size(std::uint64_t* size) override {
@@ -76,6 +87,7 @@ class PosixFile final : public File {
 
  private:
   static constexpr std::uint64_t kWindow = 32 << 20;
+  static constexpr std::uint64_t kMaxGap = 1 << 20;
 
   // Advice only: the kernel may ignore it and nothing depends on it, so
   // its result is not checked.
@@ -87,10 +99,12 @@ class PosixFile final : public File {
     }
   }
 
-  // Follows the front of a file written from its start onward; writes
-  // elsewhere (a header, a page in the middle) leave the front alone.
+  // Follows the front of a file written on from its start or from where it
+  // ended when opened, small gaps allowed (a memo file leaves the unused
+  // end of a block unwritten); writes elsewhere (a header, a page in the
+  // middle) leave the front alone.
   void WroteRange(std::uint64_t offset, std::size_t size) {
-    if (offset > front_) return;
+    if (offset > front_ + kMaxGap) return;
     front_ = std::max(front_, offset + size);
     const std::uint64_t complete = front_ / kWindow * kWindow;
     if (complete <= started_) return;
@@ -124,9 +138,9 @@ class PosixFile final : public File {
   int fd_;
   std::uint64_t read_front_ = 0;
   std::uint64_t read_dropped_ = 0;
-  std::uint64_t front_ = 0;    // end of the bytes written from the start
-  std::uint64_t started_ = 0;  // write-out started below this offset
-  std::uint64_t dropped_ = 0;  // dropped from the cache below this offset
+  std::uint64_t front_;    // end of the bytes written front to back
+  std::uint64_t started_;  // write-out started below this offset
+  std::uint64_t dropped_;  // dropped from the cache below this offset
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -202,7 +216,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
-    *out = std::make_unique<PosixFile>(fd);
+    *out = std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));
     return 0;
   }
 
