@@ -5,6 +5,7 @@
 
 #include "core/byte_order.h"
 #include "core/error_catalogue.h"
+#include "text/text.h"
 
 namespace tablestore::ntx {
 namespace {
@@ -25,8 +26,8 @@ class RunWriter {
   }
   core::Status Append(const std::uint8_t* key, std::size_t key_length,
                       std::uint32_t record) {
-    std::size_t length = key_length;
-    while (length > 0 && key[length - 1] == ' ') --length;
+    const std::size_t length =
+        text::Trim({reinterpret_cast<const char*>(key), key_length}).size();
     if (buffer_.size() + kLengthSize + length + kRecordSize > kRunBufferBytes) {
       RETURN_IF_ERROR(Flush());
     }
@@ -264,13 +265,15 @@ class MemorySource final : public EntrySource {
   std::size_t next_ = 0;
 };
 
-std::uint64_t KeyPrefix(const std::uint8_t* key, std::size_t key_length) {
-  std::uint64_t prefix = 0;
-  std::size_t n = std::min<std::size_t>(key_length, 8);
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = (prefix << 8) | (i < n ? key[i] : 0);
+// Key bytes [from, from + 8) as a big-endian number, bytes past the key
+// as 0, so that numbers compare as the bytes do.
+std::uint64_t KeyWord(const std::uint8_t* key, std::size_t key_length,
+                      std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < from + 8; ++i) {
+    word = (word << 8) | (i < key_length ? key[i] : 0);
   }
-  return prefix;
+  return word;
 }
 
 }  // namespace
@@ -324,20 +327,23 @@ core::Status EntrySorter::Add(const std::uint8_t* key, std::uint32_t record) {
 void EntrySorter::SortBatch() {
   order_.resize(records_.size());
   for (std::size_t i = 0; i < records_.size(); ++i) {
-    order_[i] = SortItem{KeyPrefix(keys_.data() + i * key_length_, key_length_),
+    const std::uint8_t* key = keys_.data() + i * key_length_;
+    order_[i] = SortItem{KeyWord(key, key_length_, 0),
+                         KeyWord(key, key_length_, 8),
                          static_cast<std::uint32_t>(i)};
   }
   const std::uint8_t* keys = keys_.data();
   std::size_t key_length = key_length_;
-  std::size_t rest = key_length > 8 ? key_length - 8 : 0;
+  std::size_t rest = key_length > 16 ? key_length - 16 : 0;
   // The index breaks ties, so this sort is stable.
   std::sort(order_.begin(), order_.end(),
             [keys, key_length, rest](const SortItem& a, const SortItem& b) {
-              if (a.prefix != b.prefix) return a.prefix < b.prefix;
+              if (a.head != b.head) return a.head < b.head;
+              if (a.next != b.next) return a.next < b.next;
               if (rest != 0) {
                 int c = std::memcmp(
-                    keys + std::size_t{a.index} * key_length + 8,
-                    keys + std::size_t{b.index} * key_length + 8, rest);
+                    keys + std::size_t{a.index} * key_length + 16,
+                    keys + std::size_t{b.index} * key_length + 16, rest);
                 if (c != 0) return c < 0;
               }
               return a.index < b.index;

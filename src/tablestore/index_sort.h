@@ -58,7 +58,9 @@ class EntrySorter {
 
  private:
   struct SortItem {
-    std::uint64_t prefix;  // first key bytes, big-endian, for quick compares
+    // Key bytes 0-7 and 8-15, big-endian: most compares need no more.
+    std::uint64_t head;
+    std::uint64_t next;
     std::uint32_t index;   // position in the batch: the tie-breaker
   };
   std::size_t BytesPerEntry() const;
