@@ -9,7 +9,9 @@
 # floor), file by file, each copy removed right after it is made, so the
 # floor needs no more disk than the largest file. The files are written out
 # and dropped from the page cache before the copy, so that it reads them
-# from the disk whatever the run left cached. Printed per run: wall,
+# from the disk whatever the run left cached, and the copy streams (see
+# floor_copy), so that its own speed does not depend on the memory the run
+# left behind. Printed per run: wall,
 # user and sys seconds, peak memory, bytes the run had written to disk
 # (GNU time %O, in bytes), output bytes (every file the run left, data.txt
 # aside), the floor's seconds, and the ratios wall/floor and
@@ -75,6 +77,40 @@ for name in sorted(os.listdir(root)):
 EOF
 }
 
+# The floor: copies every file of a run directory to COPY, one after the
+# other, each copy removed right after it is made. Each copy streams: it
+# hands what it has written to the disk 32 MiB at a time and drops what it
+# has read and written from the page cache a window behind, so that it
+# reuses its own pages and neither its speed nor the memory it leaves
+# depends on what ran before it (a plain cp takes fresh page-cache pages for
+# every byte, which on a virtual machine costs several times the copy).
+floor_copy() {
+  /usr/bin/python3 - "$1" "$2" <<'EOF'
+import os, sys
+root, copy = sys.argv[1], sys.argv[2]
+window, piece = 32 << 20, 1 << 20
+drop = os.POSIX_FADV_DONTNEED
+for name in sorted(os.listdir(root)):
+    src = os.open(os.path.join(root, name), os.O_RDONLY)
+    dst = os.open(copy, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    done = 0
+    while True:
+        block = os.read(src, piece)
+        if not block:
+            break
+        os.write(dst, block)
+        done += len(block)
+        if done % window == 0:
+            os.posix_fadvise(dst, done - window, window, drop)  # write out
+            os.posix_fadvise(src, done - window, window, drop)
+            if done >= 3 * window:
+                os.posix_fadvise(dst, done - 3 * window, window, drop)
+    os.close(src)
+    os.close(dst)
+    os.unlink(copy)
+EOF
+}
+
 printf '%-6s %-8s %8s %7s %7s %8s %10s %10s %8s %7s %7s\n' size binary \
   wall_s user_s sys_s peak_mb written_gb output_gb floor_s ratio w/out
 for size in "$@"; do
@@ -120,10 +156,7 @@ for size in "$@"; do
       dd if="$f" iflag=nocache count=0 status=none
     done
     start=$(now)
-    for f in "$scratch/run"/*; do
-      cp "$f" "$scratch/floor/copy"
-      rm -f "$scratch/floor/copy"
-    done
+    floor_copy "$scratch/run" "$scratch/floor/copy"
     floor=$(echo "$(now) - $start" | bc -l)
     [ -n "${SUMS:-}" ] && sums "$scratch/run" | sed "s|^|$size $label |" \
       >>"$SUMS"

@@ -112,8 +112,8 @@ class PosixFile final : public File {
     // for clean ones, written out since the last call, it drops them.
     Advise(started_, complete);
     started_ = complete;
-    const std::uint64_t drop_end = complete >= 2 * kWindow
-                                       ? complete - 2 * kWindow : 0;
+    const std::uint64_t drop_end =
+        complete >= 2 * kWindow ? complete - 2 * kWindow : 0;
     Advise(dropped_ >= kWindow ? dropped_ - kWindow : 0, drop_end);
     dropped_ = std::max(dropped_, drop_end);
   }
@@ -128,7 +128,8 @@ class PosixFile final : public File {
     }
     read_front_ += size;
     const std::uint64_t drop_end =
-        read_front_ >= 2 * kWindow ? read_front_ / kWindow * kWindow - kWindow : 0;
+        read_front_ >= 2 * kWindow ? read_front_ / kWindow * kWindow - kWindow
+                                   : 0;
     if (drop_end > read_dropped_) {
       Advise(read_dropped_, drop_end);
       read_dropped_ = drop_end;
@@ -216,7 +217,8 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
-    *out = std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));
+    *out =
+        std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));
     return 0;
   }
 

@@ -328,9 +328,9 @@ void EntrySorter::SortBatch() {
   order_.resize(records_.size());
   for (std::size_t i = 0; i < records_.size(); ++i) {
     const std::uint8_t* key = keys_.data() + i * key_length_;
-    order_[i] = SortItem{KeyWord(key, key_length_, 0),
-                         KeyWord(key, key_length_, 8),
-                         static_cast<std::uint32_t>(i)};
+    order_[i] =
+        SortItem{KeyWord(key, key_length_, 0), KeyWord(key, key_length_, 8),
+                 static_cast<std::uint32_t>(i)};
   }
   const std::uint8_t* keys = keys_.data();
   std::size_t key_length = key_length_;

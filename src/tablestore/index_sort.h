@@ -61,7 +61,7 @@ class EntrySorter {
     // Key bytes 0-7 and 8-15, big-endian: most compares need no more.
     std::uint64_t head;
     std::uint64_t next;
-    std::uint32_t index;   // position in the batch: the tie-breaker
+    std::uint32_t index;  // position in the batch: the tie-breaker
   };
   std::size_t BytesPerEntry() const;
   void SortBatch();

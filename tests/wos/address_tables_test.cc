@@ -157,6 +157,33 @@ TEST(AddressTables, FallsBackToUpperCaseAuthorNamesOnlyWhenNoFullNameBegins) {
               ElementsAre(Row{"n1", "1", "1"}, Row{"n1", "3", "1"}));
 }
 
+// The search stops on the first full name that begins with the listed name.
+// A longer name that goes on with a byte below the blank sorts before the
+// name itself (blank-padded), so the search stops there and nothing is
+// linked, even for the record that has the name: the record's own rows must
+// not be linked without the search then.
+TEST(AddressTables, ANameSortedBeforeItselfByALowByteLinksNothing) {
+  for (bool low_byte : {false, true}) {
+    SCOPED_TRACE(low_byte);
+    testutil::StageContext s;
+    const std::string longer = low_byte ? "Smith, J\x01X" : "Smith, J X";
+    MakeInput(
+        s,
+        {"PT J", "C1 [Smith, J] Univ X, Paris, France", "PT J",
+         "C1 [Doe, A] Univ Y, Oslo, Norway"},
+        2,
+        {{"n1", "Smith, J", "1"}, {"n2", longer, "1"}, {"n2", "Doe, A", "2"}},
+        {});
+    ASSERT_TRUE(BuildAddressTables(s.ctx()).ok());
+    if (low_byte) {
+      EXPECT_THAT(s.ReadTable("csau"), ElementsAre(Row{"n2", "2", "1"}));
+    } else {
+      EXPECT_THAT(s.ReadTable("csau"),
+                  ElementsAre(Row{"n1", "1", "1"}, Row{"n2", "2", "1"}));
+    }
+  }
+}
+
 // Regression: a stray byte before the first "PT" (0xEF left by a byte-order
 // mark) must not file every address under the previous record's key.
 TEST(AddressTables, FirstRecordStartsAtTheFirstTagContainingPT) {
