@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/error_report.h"
+#include "core/file_helper.h"
 #include "core/file_system.h"
 
 namespace core {
@@ -22,20 +27,54 @@ namespace {
 // written out by then, leaves the cache. The run's cache footprint stays
 // a few windows per file, its freed pages are reused at once, and a later
 // read of such a file comes from the disk at sequential speed.
+//
+// A file read front to back for more than a little while is read ahead,
+// and the advice is given, by a helper thread of the file (file_helper.h),
+// so that streaming a file costs the program's own thread little more than
+// the copies between its buffers and the kernel's.
+class PosixFile;
+
+// What the files of one file system share. Like the files, used from one
+// thread.
+struct OpenFiles {
+  // The files open, by device and inode: a write through one of them must
+  // reach what the others have read ahead.
+  std::map<std::pair<dev_t, ino_t>, std::vector<PosixFile*>> by_inode;
+  int reading_ahead = 0;  // files whose helper reads ahead now
+};
+
 class PosixFile final : public File {
  public:
   // `size` is the file's length when opened: writing on from there is
   // writing front to back too.
-  PosixFile(int fd, std::uint64_t size)
+  PosixFile(int fd, const struct stat& st, std::shared_ptr<OpenFiles> open)
       : fd_(fd),
-        front_(size),
-        started_(size / kWindow * kWindow),
-        dropped_(started_) {}
-  ~PosixFile() override { ::close(fd_); }
+        open_(std::move(open)),
+        key_(st.st_dev, st.st_ino),
+        same_file_(&open_->by_inode[key_]),
+        front_(static_cast<std::uint64_t>(st.st_size)),
+        started_(front_ / kWindow * kWindow),
+        dropped_(started_) {
+    same_file_->push_back(this);
+  }
+  ~PosixFile() override {
+    helper_.reset();  // its thread works on fd_ until it is gone
+    ::close(fd_);
+    std::erase(*same_file_, this);
+    if (same_file_->empty()) open_->by_inode.erase(key_);
+  }
 
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
              std::size_t* bytes_read) override {
     std::size_t done = 0;
+    if (helper_ != nullptr && helper_->reading_ahead()) {
+      if (helper_->position() == offset) {
+        done = helper_->Take(out);
+      } else {
+        helper_->StopReadAhead();
+      }
+    }
+    const std::size_t served = done;
     while (done < out.size()) {
       ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
                           static_cast<off_t>(offset + done));
@@ -48,12 +87,15 @@ class PosixFile final : public File {
       done += static_cast<std::size_t>(n);
     }
     *bytes_read = done;
-    ReadRange(offset, done);
+    // Bytes the helper read were followed on its thread.
+    if (done > served) ReadRange(offset + served, done - served);
+    FollowReader(offset, done, done == out.size());
     return 0;
   }
 
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
+    StopReadsAhead(offset, data.size());
     std::size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
@@ -70,6 +112,7 @@ class PosixFile final : public File {
   }
 
   int Truncate(std::uint64_t size) override {
+    StopReadsAhead(size, UINT64_MAX - size);
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
     // Writing on from the new end is writing front to back again.
     front_ = std::min(front_, size);
@@ -88,15 +131,22 @@ class PosixFile final : public File {
  private:
   static constexpr std::uint64_t kWindow = 32 << 20;
   static constexpr std::uint64_t kMaxGap = 1 << 20;
+  // Read-ahead starts once this much has been read front to back, so that
+  // small files and reads here and there never start a thread.
+  static constexpr std::uint64_t kReadAheadAfter = 1 << 20;
 
-  // Advice only: the kernel may ignore it and nothing depends on it, so
-  // its result is not checked.
-  void Advise(std::uint64_t begin, std::uint64_t end) {
-    if (end > begin) {
-      (void)::posix_fadvise(fd_, static_cast<off_t>(begin),
-                            static_cast<off_t>(end - begin),
-                            POSIX_FADV_DONTNEED);
+  FileHelper& Helper() {
+    if (helper_ == nullptr) {
+      helper_ = std::make_unique<FileHelper>(
+          fd_, [this](std::uint64_t at, std::size_t n) { ReadRange(at, n); },
+          &open_->reading_ahead);
     }
+    return *helper_;
+  }
+
+  // Advice only: the kernel may ignore it and nothing depends on it.
+  void Advise(std::uint64_t begin, std::uint64_t end) {
+    Helper().AdviseDontNeed(begin, end);
   }
 
   // Follows the front of a file written on from its start or from where it
@@ -118,8 +168,30 @@ class PosixFile final : public File {
     dropped_ = std::max(dropped_, drop_end);
   }
 
+  // The bytes [offset, offset + size) are about to change: no handle of
+  // this file may serve them from what it has read ahead.
+  void StopReadsAhead(std::uint64_t offset, std::uint64_t size) {
+    for (PosixFile* file : *same_file_) {
+      if (file->helper_ != nullptr) {
+        file->helper_->StopReadAheadIfOverlapping(offset, size);
+      }
+    }
+  }
+
+  // Follows the reader's own reads and starts read-ahead once they have
+  // gone front to back for a while. A short read (the end of the file)
+  // starts nothing: there is nothing more to read ahead.
+  void FollowReader(std::uint64_t offset, std::size_t size, bool full) {
+    if (offset != reader_end_) reader_start_ = offset;
+    reader_end_ = offset + size;
+    if (!full || reader_end_ - reader_start_ < kReadAheadAfter) return;
+    if (helper_ != nullptr && helper_->reading_ahead()) return;
+    Helper().StartReadAhead(reader_end_);
+  }
+
   // Follows a file read front to back: what lies a window behind the
-  // reader leaves the cache.
+  // reader leaves the cache. While read-ahead runs, it is called on the
+  // helper's thread for the bytes the helper reads, and not on this one.
   void ReadRange(std::uint64_t offset, std::size_t size) {
     if (offset != read_front_) {
       read_front_ = offset + size;
@@ -137,6 +209,12 @@ class PosixFile final : public File {
   }
 
   int fd_;
+  std::shared_ptr<OpenFiles> open_;
+  const std::pair<dev_t, ino_t> key_;
+  std::vector<PosixFile*>* same_file_;  // open_'s entry: this one among them
+  std::unique_ptr<FileHelper> helper_;
+  std::uint64_t reader_start_ = 0;  // the reader's run of reads front to back
+  std::uint64_t reader_end_ = 0;
   std::uint64_t read_front_ = 0;
   std::uint64_t read_dropped_ = 0;
   std::uint64_t front_;    // end of the bytes written front to back
@@ -203,7 +281,7 @@ class PosixFileSystem final : public FileSystem {
     return root_.empty() ? path : root_ + "/" + path;
   }
 
-  static int Finish(int fd, bool exclusive, std::unique_ptr<File>* out) {
+  int Finish(int fd, bool exclusive, std::unique_ptr<File>* out) {
     struct stat st;
     int error = ::fstat(fd, &st) != 0 ? errno
                 : S_ISDIR(st.st_mode) ? EISDIR
@@ -217,12 +295,12 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
-    *out =
-        std::make_unique<PosixFile>(fd, static_cast<std::uint64_t>(st.st_size));
+    *out = std::make_unique<PosixFile>(fd, st, open_files_);
     return 0;
   }
 
   std::string root_;
+  std::shared_ptr<OpenFiles> open_files_ = std::make_shared<OpenFiles>();
   int lock_fd_ = -1;  // the directory, while LockDirectory holds it
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/byte_order.h"
 #include "core/error_catalogue.h"
+#include "core/helper_thread.h"
 #include "text/text.h"
 
 namespace tablestore::ntx {
@@ -290,11 +291,14 @@ EntrySorter::EntrySorter(core::FileSystem& fs, std::string run_prefix,
 EntrySorter::~EntrySorter() { Clear(); }
 
 void EntrySorter::Clear() {
+  if (sort_thread_.joinable()) sort_thread_.join();
   for (const std::string& name : runs_) (void)fs_.Remove(name);
   runs_.clear();
   keys_ = {};
   records_ = {};
   order_ = {};
+  capacity_ = 0;
+  filling_ = sorting_ = {};
 }
 
 // Besides its key, an entry costs its record number and its sort item.
@@ -307,36 +311,43 @@ std::string EntrySorter::RunName(std::size_t n) const {
 }
 
 core::Status EntrySorter::Add(const std::uint8_t* key, std::uint32_t record) {
-  if (records_.capacity() == 0) {
-    // Room for a whole batch at once, so that growing by doubling never
-    // takes the batch past the budget; untouched room costs no memory.
-    std::size_t batch = memory_bytes_ / BytesPerEntry() + 1;
-    keys_.reserve(batch * key_length_);
-    records_.reserve(batch);
+  if (capacity_ == 0) {
+    // Room for the whole budget at once, so that growing by doubling never
+    // takes the store past it; untouched room costs no memory. The store
+    // also stays below 2^32 entries, the reach of SortItem::index.
+    capacity_ = std::clamp<std::size_t>(
+        (memory_bytes_ + BytesPerEntry() - 1) / BytesPerEntry(), 2, UINT32_MAX);
+    keys_.reserve(capacity_ * key_length_);
+    records_.reserve(capacity_);
+    order_.reserve(capacity_);
   }
-  keys_.insert(keys_.end(), key, key + key_length_);
-  records_.push_back(record);
-  // Batches also stay below 2^32 entries, the reach of SortItem::index.
-  if (records_.size() * BytesPerEntry() >= memory_bytes_ ||
-      records_.size() == UINT32_MAX) {
-    RETURN_IF_ERROR(SpillBatch());
+  const std::size_t at = filling_.begin + filling_.count;
+  if (at < records_.size()) {  // the store is full size: reuse its room
+    std::memcpy(keys_.data() + at * key_length_, key, key_length_);
+    records_[at] = record;
+  } else {
+    keys_.insert(keys_.end(), key, key + key_length_);
+    records_.push_back(record);
   }
+  ++filling_.count;
+  const std::size_t room = runs_.empty() ? capacity_ : capacity_ / 2;
+  if (filling_.count == room) RETURN_IF_ERROR(SpillBatch());
   return core::Status();
 }
 
-void EntrySorter::SortBatch() {
-  order_.resize(records_.size());
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    const std::uint8_t* key = keys_.data() + i * key_length_;
-    order_[i] =
-        SortItem{KeyWord(key, key_length_, 0), KeyWord(key, key_length_, 8),
+void EntrySorter::SortBatch(Batch batch) {
+  const std::uint8_t* keys = keys_.data();
+  const std::size_t key_length = key_length_;
+  SortItem* order = order_.data() + batch.begin;
+  for (std::size_t i = batch.begin; i < batch.begin + batch.count; ++i) {
+    const std::uint8_t* key = keys + i * key_length;
+    order[i - batch.begin] =
+        SortItem{KeyWord(key, key_length, 0), KeyWord(key, key_length, 8),
                  static_cast<std::uint32_t>(i)};
   }
-  const std::uint8_t* keys = keys_.data();
-  std::size_t key_length = key_length_;
   std::size_t rest = key_length > 16 ? key_length - 16 : 0;
   // The index breaks ties, so this sort is stable.
-  std::sort(order_.begin(), order_.end(),
+  std::sort(order, order + batch.count,
             [keys, key_length, rest](const SortItem& a, const SortItem& b) {
               if (a.head != b.head) return a.head < b.head;
               if (a.next != b.next) return a.next < b.next;
@@ -350,30 +361,63 @@ void EntrySorter::SortBatch() {
             });
 }
 
+// The first batch to spill fills the whole store, so that a build that
+// fits in memory never spills. From then on every entry goes through a
+// run file anyway, and the two halves of the store take turns: one is
+// sorted on a thread of its own while the other is filled, and its run is
+// written when that one is full. The store is never moved or grown, so
+// the memory stays within the budget and the threads share no entry.
 core::Status EntrySorter::SpillBatch() {
-  SortBatch();
+  if (runs_.empty()) {
+    // The store is full size from here on.
+    order_.resize(capacity_);
+    SortBatch(filling_);
+    RETURN_IF_ERROR(WriteRun(filling_));
+    filling_ = Batch{0, 0};
+    return core::Status();
+  }
+  RETURN_IF_ERROR(FinishSorting());
+  sorting_ = filling_;
+  const std::size_t half = capacity_ / 2;
+  filling_ = Batch{sorting_.begin == 0 ? half : 0, 0};
+  if (!core::StartHelperThread([this] { SortBatch(sorting_); },
+                               &sort_thread_)) {
+    SortBatch(sorting_);  // no thread to be had: sort here
+  }
+  return core::Status();
+}
+
+core::Status EntrySorter::FinishSorting() {
+  if (sort_thread_.joinable()) sort_thread_.join();
+  Batch batch = sorting_;
+  sorting_ = {};
+  if (batch.count == 0) return core::Status();
+  return WriteRun(batch);
+}
+
+core::Status EntrySorter::WriteRun(Batch batch) {
   std::string name = RunName(run_names_used_++);
   std::unique_ptr<core::File> file;
   if (int error = fs_.Create(name, &file))
     return core::Status::Fail(core::errors::IndexCreate(name, error));
   runs_.push_back(name);
   RunWriter writer(name, std::move(file));
-  for (const SortItem& item : order_) {
-    RETURN_IF_ERROR(writer.Append(keys_.data() + item.index * key_length_,
-                                  key_length_, records_[item.index]));
+  const SortItem* order = order_.data() + batch.begin;
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    const std::uint32_t at = order[i].index;
+    RETURN_IF_ERROR(writer.Append(keys_.data() + std::size_t{at} * key_length_,
+                                  key_length_, records_[at]));
   }
   RETURN_IF_ERROR(writer.Flush());
-  spilled_entries_ += records_.size();
-  keys_.clear();
-  records_.clear();
-  order_.clear();
+  spilled_entries_ += batch.count;
   return core::Status();
 }
 
 core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
                                  std::uint64_t* count) {
   if (runs_.empty()) {
-    SortBatch();
+    order_.resize(filling_.count);
+    SortBatch(filling_);
     std::vector<std::uint32_t> order;
     order.reserve(order_.size());
     const std::uint8_t* last = nullptr;
@@ -386,17 +430,21 @@ core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
       last = key;
       order.push_back(item.index);
     }
-    order_.clear();
-    order_.shrink_to_fit();
+    order_ = {};
     *count = order.size();
     *out = std::make_unique<MemorySource>(keys_, records_, std::move(order),
                                           key_length_);
     return core::Status();
   }
-  if (!records_.empty()) RETURN_IF_ERROR(SpillBatch());
-  keys_.shrink_to_fit();
-  records_.shrink_to_fit();
-  order_.shrink_to_fit();
+  RETURN_IF_ERROR(FinishSorting());
+  if (filling_.count != 0) {
+    SortBatch(filling_);
+    RETURN_IF_ERROR(WriteRun(filling_));
+  }
+  keys_ = {};
+  records_ = {};
+  order_ = {};
+  filling_ = {};
   // Too many runs for one merge: merge the earliest ones into one run that
   // takes their place at the front, which keeps equal keys in order.
   while (runs_.size() > merge_width_) {

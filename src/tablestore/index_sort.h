@@ -2,7 +2,8 @@
 // keep the order they were added in) within a memory budget. When the
 // entries outgrow the budget, each full batch is sorted and spilled as a run
 // file beside the index, and the runs are merged at the end; the run files
-// are removed when the sorter goes away.
+// are removed when the sorter goes away. After the first run, batches of
+// half the budget are sorted on a helper thread while the next is filled.
 //
 // Run file: the entries of one batch in sorted order, each the length of
 // the key without its trailing blanks (2 bytes), those key bytes, and the
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file_system.h"
@@ -61,11 +63,20 @@ class EntrySorter {
     // Key bytes 0-7 and 8-15, big-endian: most compares need no more.
     std::uint64_t head;
     std::uint64_t next;
-    std::uint32_t index;  // position in the batch: the tie-breaker
+    std::uint32_t index;  // position in the store: the tie-breaker
+  };
+  // A stretch of the store's entries: one batch.
+  struct Batch {
+    std::size_t begin = 0;
+    std::size_t count = 0;
   };
   std::size_t BytesPerEntry() const;
-  void SortBatch();
+  void SortBatch(Batch batch);
   core::Status SpillBatch();
+  // Writes `batch`, sorted, as the next run.
+  core::Status WriteRun(Batch batch);
+  // Waits for the batch being sorted, if any, and writes its run.
+  core::Status FinishSorting();
   std::string RunName(std::size_t n) const;
   core::Status OpenMerge(const std::vector<std::string>& names, bool unique,
                          std::unique_ptr<MergeSource>* out);
@@ -79,9 +90,15 @@ class EntrySorter {
   std::size_t key_length_;
   std::size_t memory_bytes_;
   std::size_t merge_width_;
+  // The store: every entry's key, record number and sort item, room for
+  // the whole budget, taken as it is first needed and never moved.
+  std::size_t capacity_ = 0;  // entries it has room for
   std::vector<std::uint8_t> keys_;
   std::vector<std::uint32_t> records_;
   std::vector<SortItem> order_;
+  Batch filling_;  // entries being added
+  Batch sorting_;  // being sorted on sort_thread_, while it runs
+  std::thread sort_thread_;
   std::vector<std::string> runs_;  // names of the spilled runs, in order
   std::size_t run_names_used_ = 0;
   std::uint64_t spilled_entries_ = 0;

@@ -96,6 +96,142 @@ TEST(PosixFileSystem, LongFileWrittenAndReadFrontToBackReadsBackExactly) {
   }
 }
 
+// Reads front to back are read ahead on a helper thread; whatever happens to
+// the file meanwhile, every read returns what the file holds at that moment.
+// The same walk of reads and writes runs on a posix file and a memory file,
+// through a writing handle and a reader on its own handle. The walk mostly
+// reads on in 64 KiB pieces, so that read-ahead runs, and now and then
+// writes just ahead of or behind a reader, cuts or extends the file, or
+// jumps elsewhere.
+TEST(PosixFileSystem, ReadsAheadAndStillReadsWhatTheFileHoldsNow) {
+  testutil::ScopedTempDir dir;
+  auto posix = NewPosixFileSystem(dir.path());
+  auto memory = NewMemoryFileSystem();
+  struct Handles {
+    std::unique_ptr<File> writer, reader;
+    std::uint64_t at[2] = {0, 0};  // where each handle reads on
+  } sides[2];
+  FileSystem* systems[2] = {posix.get(), memory.get()};
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_EQ(systems[s]->Create("walk.dbf", &sides[s].writer), 0);
+    ASSERT_EQ(
+        systems[s]->Open("walk.dbf", OpenMode::kReadShared, &sides[s].reader),
+        0);
+  }
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<std::uint8_t> bytes(3 * kPiece);
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  std::uint64_t size = 0;  // as the walk has made it
+  for (int step = 0; step < 4000; ++step) {
+    const std::uint32_t op = next(100);
+    const int who = static_cast<int>(next(2));
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+    bool write = false;
+    if (op < 70) {  // read on
+      offset = sides[0].at[who];
+      length = kPiece;
+    } else if (op < 76) {  // jump
+      offset = size == 0 ? 0 : next(static_cast<std::uint32_t>(size));
+      length = kPiece;
+    } else if (op < 96) {  // write ahead of, behind or at a reader, or on
+      write = true;
+      const std::uint64_t at = sides[0].at[who];
+      const std::uint64_t choices[] = {
+          at, at + next(600 * 1024), at > 300000 ? at - next(300000) : 0, size};
+      offset = choices[next(4)];
+      length = 1 + next(static_cast<std::uint32_t>(bytes.size()));
+    } else {  // cut
+      const std::uint64_t to =
+          size == 0 ? 0 : next(static_cast<std::uint32_t>(size));
+      for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(sides[s].writer->Truncate(to), 0);
+      }
+      size = to;
+      continue;
+    }
+    if (write) {
+      for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(step * 7 + i);
+      }
+      // No holes: a write past the end starts at the end.
+      offset = std::min(offset, size);
+      for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(
+            sides[s].writer->WriteAt(offset, std::span(bytes.data(), length)),
+            0);
+      }
+      size = std::max<std::uint64_t>(size, offset + length);
+      continue;
+    }
+    std::vector<std::uint8_t> got[2];
+    for (int s = 0; s < 2; ++s) {
+      File& f = who == 0 ? *sides[s].writer : *sides[s].reader;
+      got[s].resize(length);
+      std::size_t n = 0;
+      ASSERT_EQ(f.ReadAt(offset, got[s], &n), 0);
+      got[s].resize(n);
+      sides[s].at[who] = offset + n;
+    }
+    ASSERT_EQ(got[0], got[1]) << "step " << step << " offset " << offset;
+    // Grow the file now and then, so that reading on goes far.
+    if (sides[0].at[who] >= size && size < (12u << 20)) {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(step + i * 13);
+      }
+      for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(sides[s].writer->WriteAt(size, bytes), 0);
+      }
+      size += bytes.size();
+    }
+  }
+}
+
+// Files read in turn, as a merge reads its runs: more than may read ahead
+// at once. Those left without read-ahead read as well as the others, and
+// one that ends gives its turn to the next.
+TEST(PosixFileSystem, ManyFilesReadInTurnReadBackExactly) {
+  testutil::ScopedTempDir dir;
+  auto fs = NewPosixFileSystem(dir.path());
+  constexpr int kFiles = 10;
+  constexpr std::size_t kPiece = 64 * 1024;
+  auto byte = [](int file, std::size_t at) {
+    return static_cast<std::uint8_t>(file * 31 + at / 7);
+  };
+  std::vector<std::unique_ptr<File>> files(kFiles);
+  std::vector<std::size_t> sizes(kFiles);
+  for (int f = 0; f < kFiles; ++f) {
+    sizes[f] = (2 + f % 3) * (1 << 20) + 1000 * f;
+    std::vector<std::uint8_t> bytes(sizes[f]);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = byte(f, i);
+    std::string name = "run" + std::to_string(f);
+    ASSERT_EQ(fs->Create(name, &files[f]), 0);
+    ASSERT_EQ(files[f]->WriteAt(0, bytes), 0);
+    files[f].reset();
+    ASSERT_EQ(fs->Open(name, OpenMode::kReadShared, &files[f]), 0);
+  }
+  std::vector<std::uint64_t> at(kFiles, 0);
+  std::vector<std::uint8_t> piece(kPiece);
+  for (bool more = true; more;) {
+    more = false;
+    for (int f = 0; f < kFiles; ++f) {
+      if (at[f] > sizes[f]) continue;
+      std::size_t n = 0;
+      ASSERT_EQ(files[f]->ReadAt(at[f], piece, &n), 0);
+      ASSERT_EQ(n, std::min<std::uint64_t>(kPiece, sizes[f] - at[f]));
+      for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(piece[i], byte(f, at[f] + i)) << f << " at " << at[f] + i;
+      }
+      at[f] += n == 0 ? 1 : n;
+      more = true;
+    }
+  }
+}
+
 TEST(PosixFileSystem, DirectoryIsNoFileAndExclusiveOpensConflict) {
   testutil::ScopedTempDir dir;
   auto fs = NewPosixFileSystem(dir.path());

@@ -135,14 +135,16 @@ void ExpectExternalSortMatches(core::FileSystem& file_system) {
   for (bool unique : {false, true}) {
     SCOPED_TRACE(unique ? "unique" : "all");
     IndexBuildOptions small;
-    small.sort_memory_bytes = 8192;  // some 270 entries per run, 74 runs,
-    small.sort_merge_width = 5;      // merged in several passes
+    // 216 entries in the first run, then 108 in each (sorted on a thread
+    // while the next is filled), some 180 runs merged in several passes.
+    small.sort_memory_bytes = 8192;
+    small.sort_merge_width = 5;
     std::unique_ptr<IndexFile> index;
     std::unique_ptr<IndexBuilder> builder;  // kept: Finish removes the runs
     ASSERT_TRUE(BuildIndex(*fs, "big.ntx", {"k", 10, 0, unique}, keys, small,
                            &index, &builder)
                     .ok());
-    for (int run = 0; run < 120; ++run) {
+    for (int run = 0; run < 400; ++run) {
       std::string name = "big.ntx.run";
       name += std::to_string(run);
       EXPECT_FALSE(fs->IsPlainFile(name)) << name;

@@ -1,0 +1,119 @@
+// A helper thread for one open file, which takes the kernel's share of
+// streaming the file off the program's own thread:
+// - it reads ahead of a reader going front to back: the next chunks are
+//   read while the reader works on the ones before, so the page-cache walk
+//   and the copy out of pages just read from the disk run on another core,
+//   and the reader copies from memory already filled;
+// - it passes page-cache advice to the kernel (starting the write-out of a
+//   written range, dropping a range), which walks every page of the range.
+//
+// Read-ahead only ever speeds reads up. What it cannot serve (a read
+// elsewhere, a chunk whose read failed or that ended at the end of the file
+// as it was then) the caller reads itself, so errors and the end of the
+// file come from the caller's own read, as without it.
+//
+// Used from the file's one thread; the helper thread is internal and
+// starts at the first read-ahead or advice. Memory: kChunks * kChunkSize
+// bytes while read-ahead runs, which it does for at most
+// kMaxReadingAhead files of those that share a counter (the files of one
+// file system) at once: a merge reading a hundred files in turn must not
+// take a hundred times the memory.
+#ifndef AFFILNET_CORE_FILE_HELPER_H_
+#define AFFILNET_CORE_FILE_HELPER_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+class FileHelper {
+ public:
+  static constexpr std::size_t kChunkSize = 256 * 1024;
+  static constexpr std::size_t kChunks = 6;
+  static constexpr int kMaxReadingAhead = 4;
+
+  // Works on `fd` (not owned). `on_read` runs on the helper thread after
+  // each chunk is read ahead, with the chunk's offset and the bytes it
+  // got; it must not touch what the file's thread uses meanwhile.
+  // `*reading_ahead` counts the files reading ahead, this one among them;
+  // it must outlive this helper.
+  FileHelper(int fd, std::function<void(std::uint64_t, std::size_t)> on_read,
+             int* reading_ahead);
+  // Waits for the helper's work in hand, advice included.
+  ~FileHelper();
+  FileHelper(const FileHelper&) = delete;
+  FileHelper& operator=(const FileHelper&) = delete;
+
+  // False when no thread could be started: then nothing is read ahead and
+  // advice is given at once, on the caller's thread.
+  bool usable() const { return usable_; }
+
+  // True while read-ahead runs; position() is the next byte it serves.
+  bool reading_ahead() const { return active_; }
+  std::uint64_t position() const { return position_; }
+
+  // Starts reading ahead from `offset` (stopping read-ahead elsewhere).
+  // Does nothing when kMaxReadingAhead other files read ahead already.
+  void StartReadAhead(std::uint64_t offset);
+  // Copies into `out` the bytes from position(), as far as read-ahead has
+  // them, and returns how many. Fewer than out.size() means read-ahead
+  // could go no further (a failed read, the end of the file as read): it
+  // has stopped, and the rest is the caller's to read.
+  // REQUIRES: reading_ahead(), and the bytes wanted start at position().
+  std::size_t Take(std::span<std::uint8_t> out);
+  // Stops read-ahead: waits for the read in flight, frees every chunk.
+  void StopReadAhead();
+  // Stops read-ahead when [offset, offset + size) may hold bytes read
+  // ahead: the file is about to change there.
+  void StopReadAheadIfOverlapping(std::uint64_t offset, std::uint64_t size);
+
+  // Has posix_fadvise(POSIX_FADV_DONTNEED) given for [begin, end), in
+  // turn with the advice before it. Advice only: its result is not used.
+  void AdviseDontNeed(std::uint64_t begin, std::uint64_t end);
+
+ private:
+  enum class State { kIdle, kQueued, kReading, kReady };
+  struct Chunk {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t offset = 0;
+    std::size_t size = 0;  // bytes read: short at the end of the file
+    int error = 0;
+    State state = State::kIdle;
+  };
+
+  bool StartThread();
+  void Run();  // the helper thread
+  void ReadChunk(Chunk& chunk);
+  void Queue(Chunk& chunk);
+  bool Reading() const;
+
+  const int fd_;
+  const std::function<void(std::uint64_t, std::size_t)> on_read_;
+  int* const reading_ahead_;
+  bool usable_ = true;
+  std::mutex mutex_;
+  std::condition_variable work_;  // work queued, or shutting down
+  std::condition_variable done_;  // a chunk read
+  std::vector<Chunk> chunks_;     // a ring; chunk head_ holds position_
+  std::size_t head_ = 0;
+  std::size_t next_read_ = 0;    // the chunk the helper reads next
+  std::size_t unannounced_ = 0;  // chunks queued since the helper was woken
+  std::uint64_t end_ = 0;        // the offset after the last chunk queued
+  std::uint64_t position_ = 0;
+  bool active_ = false;
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> advice_;
+  bool shutting_down_ = false;
+  std::thread thread_;
+};
+
+}  // namespace core
+
+#endif  // AFFILNET_CORE_FILE_HELPER_H_
