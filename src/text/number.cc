@@ -55,11 +55,51 @@ Number Whole(std::int64_t value) {
                 0};
 }
 
+namespace {
+
+// Str of a whole value below 2^53 in magnitude, the common case (counts,
+// record numbers): its digits, then `decimals` zeros, which is what the
+// exact rounding gives, without its arithmetic and strings.
+std::string WholeStr(double value, int width, int decimals) {
+  const double magnitude = std::fabs(value);
+  auto v = static_cast<std::uint64_t>(magnitude);
+  char digits[24];
+  char* begin = digits + sizeof digits;
+  do {
+    *--begin = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  const std::size_t integer =
+      static_cast<std::size_t>(digits + sizeof digits - begin);
+  const bool negative = value < 0;  // -0 shows as 0
+  const std::size_t size =
+      (negative ? 1 : 0) + integer +
+      (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  if (size > static_cast<std::size_t>(width)) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
+  std::string out(static_cast<std::size_t>(width), ' ');
+  char* at = out.data() + (static_cast<std::size_t>(width) - size);
+  if (negative) *at++ = '-';
+  std::memcpy(at, begin, integer);
+  at += integer;
+  if (decimals > 0) {
+    *at++ = '.';
+    std::memset(at, '0', static_cast<std::size_t>(decimals));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Str(double value, int width, int decimals) {
   if (width <= 0) return std::string();
   if (decimals < 0) decimals = 0;
   if (decimals > 18 || !std::isfinite(value)) {
     return std::string(static_cast<std::size_t>(width), '*');
+  }
+  if (std::fabs(value) < 0x1p53 && value == std::trunc(value)) {
+    return WholeStr(value, width, decimals);
   }
   bool negative = std::signbit(value) && value != 0;
   std::string digits = RoundedDigits(std::fabs(value), decimals);
