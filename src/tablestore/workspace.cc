@@ -307,7 +307,40 @@ Status Workspace::ReplaceReported(const Field& field,
   }
 }
 
+namespace {
+
+// Stores `value` blank-padded or cut to the field's width.
+void StoreCharacter(std::uint8_t* record, const dbf::FieldDescriptor& f,
+                    std::string_view value) {
+  auto width = static_cast<std::size_t>(f.width);
+  std::size_t n = std::min(width, value.size());
+  std::uint8_t* dest = record + f.offset;
+  if (n > 0) std::memcpy(dest, value.data(), n);  // data() may be null
+  std::memset(dest + n, ' ', width - n);
+}
+
+// Stores `value` in the field's display width; false when it does not fit
+// (the field then holds asterisks).
+bool StoreNumber(std::uint8_t* record, const dbf::FieldDescriptor& f,
+                 double value) {
+  std::string digits = text::Str(value, f.width, f.decimals);
+  std::memcpy(record + f.offset, digits.data(), digits.size());
+  return digits.empty() || digits.find_first_not_of('*') != std::string::npos;
+}
+
+}  // namespace
+
 Status Workspace::Replace(const Field& field, std::string_view value) {
+  // The common case, a character field of a record in place, cannot fail,
+  // so it needs none of the report machinery.
+  if (Area* a = FieldArea(field); a != nullptr && !a->eof()) {
+    const dbf::FieldDescriptor& f =
+        a->fields()[static_cast<std::size_t>(field.index)];
+    if (f.type == dbf::kCharacter) {
+      StoreCharacter(a->MutableRecord(), f, value);
+      return Status();
+    }
+  }
   return ReplaceReported(field, [&](Area& a) -> Status {
     const dbf::FieldDescriptor& f =
         a.fields()[static_cast<std::size_t>(field.index)];
@@ -326,25 +359,27 @@ Status Workspace::Replace(const Field& field, std::string_view value) {
                                          static_cast<std::size_t>(f.width)));
       return Status();
     }
-    auto width = static_cast<std::size_t>(f.width);
-    std::size_t n = std::min(width, value.size());
-    std::uint8_t* dest = a.MutableRecord() + f.offset;
-    if (n > 0) std::memcpy(dest, value.data(), n);  // data() may be null
-    std::memset(dest + n, ' ', width - n);
+    StoreCharacter(a.MutableRecord(), f, value);
     return Status();
   });
 }
 
 Status Workspace::Replace(const Field& field, double value) {
+  // A number that fits, in a record in place: nothing to report.
+  if (Area* a = FieldArea(field); a != nullptr && !a->eof()) {
+    const dbf::FieldDescriptor& f =
+        a->fields()[static_cast<std::size_t>(field.index)];
+    if (f.type == dbf::kNumeric && StoreNumber(a->MutableRecord(), f, value)) {
+      return Status();
+    }
+  }
   return ReplaceReported(field, [&](Area& a) -> Status {
     const dbf::FieldDescriptor& f =
         a.fields()[static_cast<std::size_t>(field.index)];
     if (f.type != dbf::kNumeric) {
       return Status::Fail(core::errors::DataType(f.name));
     }
-    std::string digits = text::Str(value, f.width, f.decimals);
-    std::memcpy(a.MutableRecord() + f.offset, digits.data(), digits.size());
-    if (!digits.empty() && digits.find_first_not_of('*') == std::string::npos) {
+    if (!StoreNumber(a.MutableRecord(), f, value)) {
       return Status::Fail(core::errors::DataWidth(f.name));
     }
     return Status();
