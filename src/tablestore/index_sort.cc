@@ -335,6 +335,24 @@ core::Status EntrySorter::Add(const std::uint8_t* key, std::uint32_t record) {
   return core::Status();
 }
 
+bool EntrySorter::ItemLess::operator()(const SortItem& a,
+                                       const SortItem& b) const {
+  if (a.head != b.head) return a.head < b.head;
+  if (a.next != b.next) return a.next < b.next;
+  if (rest != 0) {
+    int c = std::memcmp(keys + std::size_t{a.index} * key_length + 16,
+                        keys + std::size_t{b.index} * key_length + 16, rest);
+    if (c != 0) return c < 0;
+  }
+  // The index breaks ties, so sorts are stable.
+  return a.index < b.index;
+}
+
+EntrySorter::ItemLess EntrySorter::Less() const {
+  return ItemLess{keys_.data(), key_length_,
+                  key_length_ > 16 ? key_length_ - 16 : 0};
+}
+
 void EntrySorter::SortBatch(Batch batch) {
   const std::uint8_t* keys = keys_.data();
   const std::size_t key_length = key_length_;
@@ -345,20 +363,29 @@ void EntrySorter::SortBatch(Batch batch) {
         SortItem{KeyWord(key, key_length, 0), KeyWord(key, key_length, 8),
                  static_cast<std::uint32_t>(i)};
   }
-  std::size_t rest = key_length > 16 ? key_length - 16 : 0;
-  // The index breaks ties, so this sort is stable.
-  std::sort(order, order + batch.count,
-            [keys, key_length, rest](const SortItem& a, const SortItem& b) {
-              if (a.head != b.head) return a.head < b.head;
-              if (a.next != b.next) return a.next < b.next;
-              if (rest != 0) {
-                int c = std::memcmp(
-                    keys + std::size_t{a.index} * key_length + 16,
-                    keys + std::size_t{b.index} * key_length + 16, rest);
-                if (c != 0) return c < 0;
-              }
-              return a.index < b.index;
-            });
+  std::sort(order, order + batch.count, Less());
+}
+
+// Below this many entries a second thread costs more than it saves.
+constexpr std::size_t kSortInTwoFrom = std::size_t{1} << 16;
+
+EntrySorter::Batch EntrySorter::SortInTwo(Batch batch) {
+  if (batch.count < kSortInTwoFrom) {
+    SortBatch(batch);
+    return Batch{batch.begin + batch.count, 0};
+  }
+  const Batch first{batch.begin, batch.count / 2};
+  const Batch second{first.begin + first.count, batch.count - first.count};
+  std::thread helper;
+  const bool helped =
+      core::StartHelperThread([this, first] { SortBatch(first); }, &helper);
+  SortBatch(second);
+  if (helped) {
+    helper.join();
+  } else {
+    SortBatch(first);
+  }
+  return second;
 }
 
 // The first batch to spill fills the whole store, so that a build that
@@ -369,10 +396,12 @@ void EntrySorter::SortBatch(Batch batch) {
 // the memory stays within the budget and the threads share no entry.
 core::Status EntrySorter::SpillBatch() {
   if (runs_.empty()) {
-    // The store is full size from here on.
+    // The store is full size from here on. Its two halves are sorted at
+    // once, on two threads, and spilled as two runs.
     order_.resize(capacity_);
-    SortBatch(filling_);
-    RETURN_IF_ERROR(WriteRun(filling_));
+    const Batch second = SortInTwo(filling_);
+    RETURN_IF_ERROR(WriteRun({filling_.begin, filling_.count - second.count}));
+    if (second.count != 0) RETURN_IF_ERROR(WriteRun(second));
     filling_ = Batch{0, 0};
     return core::Status();
   }
@@ -416,12 +445,20 @@ core::Status EntrySorter::WriteRun(Batch batch) {
 core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
                                  std::uint64_t* count) {
   if (runs_.empty()) {
+    // Everything fits: the two halves are sorted at once and merged here.
     order_.resize(filling_.count);
-    SortBatch(filling_);
+    const Batch second = SortInTwo(filling_);
+    const SortItem* a = order_.data();
+    const SortItem* a_end = a + (filling_.count - second.count);
+    const SortItem* b = a_end;
+    const SortItem* b_end = order_.data() + filling_.count;
+    const ItemLess less = Less();
     std::vector<std::uint32_t> order;
     order.reserve(order_.size());
     const std::uint8_t* last = nullptr;
-    for (const SortItem& item : order_) {
+    while (a != a_end || b != b_end) {
+      const SortItem& item =
+          b == b_end || (a != a_end && !less(*b, *a)) ? *a++ : *b++;
       const std::uint8_t* key = keys_.data() + item.index * key_length_;
       if (unique && last != nullptr &&
           std::memcmp(last, key, key_length_) == 0) {

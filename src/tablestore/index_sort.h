@@ -70,8 +70,19 @@ class EntrySorter {
     std::size_t begin = 0;
     std::size_t count = 0;
   };
+  // The order of sort items: by key, then by position.
+  struct ItemLess {
+    const std::uint8_t* keys;
+    std::size_t key_length;
+    std::size_t rest;  // key bytes past the first 16
+    bool operator()(const SortItem& a, const SortItem& b) const;
+  };
+  ItemLess Less() const;
   std::size_t BytesPerEntry() const;
   void SortBatch(Batch batch);
+  // Sorts the two halves of `batch` each on its own, at once on two
+  // threads when it is large; returns the second half.
+  Batch SortInTwo(Batch batch);
   core::Status SpillBatch();
   // Writes `batch`, sorted, as the next run.
   core::Status WriteRun(Batch batch);

@@ -171,6 +171,35 @@ TEST(IndexBuild, ExternalSortGivesSameFileAsInMemory) {
   ExpectExternalSortMatches(*posix);
 }
 
+// Large builds sort the halves of their batches on two threads and merge
+// them: in memory, and at the first spill, with the halves after it taking
+// turns. Equal keys, many of them across the halves, keep record order;
+// keys differ past their 16th byte too.
+TEST(IndexBuild, BuildsSortedOnTwoThreadsKeepEqualKeysInOrder) {
+  std::mt19937 rng(5);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 200000; ++i) {
+    std::string key = "same prefix for all " + std::to_string(rng() % 3000);
+    keys.push_back(Key(key, 30));
+  }
+  const std::size_t entry = 30 + 4 + 24;  // key, record, sort item
+  IndexBuildOptions in_memory;            // the default budget holds all
+  IndexBuildOptions spilling;  // a first batch of 150000, then 75000 each
+  spilling.sort_memory_bytes = 150000 * entry;
+  for (bool unique : {false, true}) {
+    for (const IndexBuildOptions& options : {in_memory, spilling}) {
+      SCOPED_TRACE(::testing::Message()
+                   << unique << " " << options.sort_memory_bytes);
+      auto fs = core::NewMemoryFileSystem();
+      std::unique_ptr<IndexFile> index;
+      ASSERT_TRUE(
+          BuildIndex(*fs, "t.ntx", {"k", 30, 0, unique}, keys, options, &index)
+              .ok());
+      EXPECT_EQ(Walk(*index), Expected(keys, unique));
+    }
+  }
+}
+
 TEST(IndexBuild, KeyShapeTheHeaderCannotHoldIsRefused) {
   auto fs = core::NewMemoryFileSystem();
   const IndexHeaderInfo kCases[] = {{"k", 0, 0, false},
