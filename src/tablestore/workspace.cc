@@ -409,9 +409,11 @@ Status Workspace::RunPasses(int area, std::uint64_t generation,
     for (std::int64_t record = first; record <= last; ++record) {
       Area* a = AreaAt(area);
       if (a == nullptr || a->generation() != generation) return Status();
-      RETURN_IF_ERROR(
-          core::RunReported(report_, [&]() { return a->GoTo(record); }));
-      if (a->eof()) break;
+      if (a->eof() || a->recno() != record) {
+        RETURN_IF_ERROR(
+            core::RunReported(report_, [&]() { return a->GoTo(record); }));
+        if (a->eof()) break;
+      }
       if (!pass.condition || pass.condition()) RETURN_IF_ERROR(pass.action());
     }
   }

@@ -206,11 +206,11 @@ class Workspace {
                     const std::vector<std::string>& fields);
   // __DBSDF import: one appended record per line of `file`. With `passes`,
   // as the import followed by EvalPasses(passes) (same REQUIRES): into an
-  // empty table without a controlling order the passes run over each
-  // window of imported records as soon as it is complete, while it is
-  // still cached, so that each record reaches the file once. `read`, when
-  // given, is told after each block of the file how many of its bytes have
-  // been read, of all.
+  // empty table without a controlling order the passes run on each
+  // imported record as soon as it is appended, while it is still the
+  // current record, so that each record reaches the file once and is
+  // never read back. `read`, when given, is told after each block of the
+  // file how many of its bytes have been read, of all.
   Status ImportText(std::string_view file,
                     std::span<const RecordPass> passes = {},
                     const ByteProgress& read = {});
@@ -237,7 +237,8 @@ class Workspace {
   Status ReplaceReported(const Field& field,
                          const std::function<Status(Area&)>& store);
   // Runs each pass in turn over records first..last of `area`, as long as
-  // the table of `generation` stays open there.
+  // the table of `generation` stays open there. A record that is current
+  // already is not committed and read again first.
   Status RunPasses(int area, std::uint64_t generation, std::int64_t first,
                    std::int64_t last, std::span<const RecordPass> passes);
   Status SeekKey(const std::function<std::string(const KeyRule&)>& key,

@@ -5,8 +5,8 @@
 // two passes then copy the tag into `fieldn` and shift the text left by
 // three. The second pass must not start on a row before the first has
 // finished with it: it destroys what the first reads. Both read and change
-// only their own row, so the import runs them over each window of rows
-// while it is still cached, and every row reaches the file once.
+// only their own row, so the import runs them on each row as soon as it is
+// appended, and every row reaches the file once.
 #include <string>
 
 #include "text/text.h"
