@@ -212,17 +212,12 @@ void BM_ImportTaggedLines(benchmark::State& state) {
       state.SkipWithError("create");
       break;
     }
-    std::string value;
     const tablestore::RecordPass passes[] = {
         {[&]() {
-           value.assign(text::Substr(db.Text(data), 1, 3));
-           return db.Replace(fieldn, value);
+           return db.Replace(fieldn, text::Substr(db.Text(data), 1, 3));
          },
          nullptr},
-        {[&]() {
-           value.assign(text::Substr(db.Text(data), 4));
-           return db.Replace(data, value);
-         },
+        {[&]() { return db.Replace(data, text::Substr(db.Text(data), 4)); },
          nullptr},
     };
     if (!db.ImportText(file, passes).ok() || db.RecCount() != kRecords ||

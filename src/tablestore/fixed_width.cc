@@ -175,13 +175,16 @@ Status Workspace::ImportText(std::string_view file,
   };
 
   auto store_line = [&]() -> Status {
-    line.resize(width, ' ');
     RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Append(); }));
     if (raw) {
       // Every field is character or numeric, in table order: the columns
-      // are copied into the record unchanged, numbers without conversion.
-      std::memcpy(a->MutableRecord() + 1, line.data(), width);
+      // are copied into the record unchanged, numbers without conversion,
+      // and blank padded.
+      std::uint8_t* columns = a->MutableRecord() + 1;
+      std::memcpy(columns, line.data(), line.size());
+      std::memset(columns + line.size(), ' ', width - line.size());
     } else {
+      line.resize(width, ' ');
       std::size_t at = 0;
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const dbf::FieldDescriptor& f = fields[i];

@@ -281,8 +281,8 @@ Status Workspace::Memo(const Field& field, std::string* out) {
   });
 }
 
-Status Workspace::ReplaceReported(const Field& field,
-                                  const std::function<Status(Area&)>& store) {
+template <typename Store>
+Status Workspace::ReplaceReported(const Field& field, const Store& store) {
   Area* a = FieldArea(field);
   if (a == nullptr) {
     return core::Report(report_, core::errors::NotInUse("REPLACE"));
@@ -329,7 +329,8 @@ Status Workspace::Replace(const Field& field, std::string_view value) {
     auto width = static_cast<std::size_t>(f.width);
     std::size_t n = std::min(width, value.size());
     std::uint8_t* dest = a.MutableRecord() + f.offset;
-    if (n > 0) std::memcpy(dest, value.data(), n);  // data() may be null
+    // The value may lie in the record buffer itself; data() may be null.
+    if (n > 0) std::memmove(dest, value.data(), n);
     std::memset(dest + n, ' ', width - n);
     return Status();
   });

@@ -135,7 +135,8 @@ class Workspace {
 
   // Replace: the value goes into the record buffer of the field's area
   // (memo texts into the memo file at once); the record reaches the table
-  // file when committed. At the end position nothing happens. A text for a
+  // file when committed. The value may be a view into that buffer, as Text
+  // gives it. At the end position nothing happens. A text for a
   // numeric field, or a number for a character or memo field, reports
   // DBFNTX/1020; a number too wide stores asterisks and reports DBFNTX/1021;
   // either passed over is followed by BASE/1003 (quit or retry the replace).
@@ -234,8 +235,9 @@ class Workspace {
                      std::unique_ptr<MemoFile>* memo, bool* created);
   Status Attach(int area, std::unique_ptr<TableFile> table,
                 std::unique_ptr<MemoFile> memo, std::string alias);
-  Status ReplaceReported(const Field& field,
-                         const std::function<Status(Area&)>& store);
+  // Runs `store` (Status(Area&)) on the field's area, reporting its failure.
+  template <typename Store>
+  Status ReplaceReported(const Field& field, const Store& store);
   // Runs each pass in turn over records first..last of `area`, as long as
   // the table of `generation` stays open there. A record that is current
   // already is not committed and read again first.
