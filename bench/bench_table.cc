@@ -6,7 +6,7 @@
 //   BM_ReplacePass: one replace of a field in every record of that table
 //     while walking it with DBSKIP, table closed.
 //   BM_ImportTaggedLines: 1,000,000 tagged lines with CR LF ends (about
-//     45 bytes each) imported into a table of `data` C 210 and `fieldn`
+//     50 bytes each) imported into a table of `data` C 210 and `fieldn`
 //     C 3, with the two passes that split off the tag run inside the
 //     import, table closed.
 // The counter peak_rss_mib is the process's peak resident memory so far.
@@ -178,7 +178,7 @@ const std::string& TaggedLinesFile(core::FileSystem& fs) {
     };
     for (std::int64_t i = 0; i < kRecords; ++i) {
       line = tags[i % 7];
-      std::size_t length = 20 + static_cast<std::size_t>((i * 37) % 160);
+      std::size_t length = 10 + static_cast<std::size_t>((i * 37) % 100);
       if (line.size() > 2) {
         while (line.size() < length) {
           line += static_cast<char>('a' + (line.size() * 7 + i) % 26);
