@@ -1,6 +1,7 @@
 // Fixed-width text files: one line per record, fields in columns of their
 // width without separators, lines ended by CR LF. Export writes a 0x1A
 // after the last line; import ignores a 0x1A that is the file's last byte.
+#include <algorithm>
 #include <cstring>
 
 #include "core/error_catalogue.h"
@@ -237,7 +238,7 @@ Status Workspace::ImportText(std::string_view file,
     }
     if (got == 0) break;
     const std::uint8_t* bytes = chunk.data();
-    std::size_t end = got;
+    std::size_t end = got;  // a 0x1A that is the file's last byte is left
     if (offset + got == size && bytes[end - 1] == kEndOfFile) --end;
     std::size_t next = 0;  // where the search for the next CR goes on
     std::size_t from = 0;  // the first byte of the line not yet added
