@@ -5,11 +5,16 @@
 //     replaced in each, committed, table closed.
 //   BM_ReplacePass: one replace of a field in every record of that table
 //     while walking it with DBSKIP, table closed.
+//   BM_ImportTaggedLines: 1,000,000 tagged lines with CR LF ends (about
+//     50 bytes each) imported into a table of `data` C 210 and `fieldn`
+//     C 3, with the two passes that split off the tag run inside the
+//     import, table closed.
 // The counter peak_rss_mib is the process's peak resident memory so far.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +24,7 @@
 #include "core/error_report.h"
 #include "core/file_system.h"
 #include "tablestore/workspace.h"
+#include "text/text.h"
 
 namespace {
 
@@ -150,6 +156,82 @@ void BM_ReplacePass(benchmark::State& state) {
   Report(state, total / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ReplacePass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The text file of BM_ImportTaggedLines, written once: tag lines and
+// continuation lines of varied length, as a normalised export has them.
+const std::string& TaggedLinesFile(core::FileSystem& fs) {
+  static const std::string name = [&fs] {
+    const char* tags[] = {"PT J", "AU ", "   ", "TI ", "C1 ", "CR ", "ER"};
+    std::unique_ptr<core::File> file;
+    bool ok = fs.Create("tagged.txt", &file) == 0;
+    std::string text;
+    std::string line;
+    std::uint64_t offset = 0;
+    auto put = [&]() {
+      ok = ok &&
+           file->WriteAt(
+               offset,
+               std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                         text.size())) == 0;
+      offset += text.size();
+      text.clear();
+    };
+    for (std::int64_t i = 0; i < kRecords; ++i) {
+      line = tags[i % 7];
+      std::size_t length = 10 + static_cast<std::size_t>((i * 37) % 100);
+      if (line.size() > 2) {
+        while (line.size() < length) {
+          line += static_cast<char>('a' + (line.size() * 7 + i) % 26);
+          if (line.size() % 9 == 0) line += ' ';
+        }
+      }
+      text += line;
+      text += "\r\n";
+      if (text.size() >= 1024 * 1024) put();
+    }
+    put();
+    if (!ok) std::fprintf(stderr, "cannot write tagged.txt\n");
+    return std::string("tagged.txt");
+  }();
+  return name;
+}
+
+void BM_ImportTaggedLines(benchmark::State& state) {
+  std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
+  core::QuitReport report;
+  const std::string& file = TaggedLinesFile(*fs);
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    tablestore::Workspace db(*fs, report);
+    tablestore::Field data, fieldn;
+    if (!db.Create("lines", {{"data", "C", 210, 0}, {"fieldn", "C", 3, 0}})
+             .ok() ||
+        !db.FieldOf("data", &data).ok() ||
+        !db.FieldOf("fieldn", &fieldn).ok()) {
+      state.SkipWithError("create");
+      break;
+    }
+    const tablestore::RecordPass passes[] = {
+        {[&]() {
+           return db.Replace(fieldn, text::Substr(db.Text(data), 1, 3));
+         },
+         nullptr},
+        {[&]() { return db.Replace(data, text::Substr(db.Text(data), 4)); },
+         nullptr},
+    };
+    if (!db.ImportText(file, passes).ok() || db.RecCount() != kRecords ||
+        !db.CloseAll().ok()) {
+      state.SkipWithError("import");
+      break;
+    }
+    total +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+  }
+  Report(state, total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ImportTaggedLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

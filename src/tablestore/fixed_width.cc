@@ -1,6 +1,7 @@
 // Fixed-width text files: one line per record, fields in columns of their
 // width without separators, lines ended by CR LF. Export writes a 0x1A
 // after the last line; import ignores a 0x1A that is the file's last byte.
+#include <algorithm>
 #include <cstring>
 
 #include "core/error_catalogue.h"
@@ -160,28 +161,31 @@ Status Workspace::ImportText(std::string_view file,
   int area = current_;
   std::uint64_t generation = a->generation();
   std::string line;  // the first `width` bytes of the line being read
+  line.reserve(width);
   std::uint64_t line_bytes = 0;
   // The imported records the passes have not yet run over start here.
-  std::int64_t window_first = 1;
-  const std::int64_t window = a->table().window_records();
+  std::int64_t unpassed = 1;
   auto run_passes = [&]() -> Status {
     Area* now = AreaAt(area);
     if (now == nullptr || now->generation() != generation) return Status();
     std::int64_t last = now->count();
-    if (last < window_first) return Status();
-    RETURN_IF_ERROR(RunPasses(area, generation, window_first, last, passes));
-    window_first = last + 1;
+    if (last < unpassed) return Status();
+    RETURN_IF_ERROR(RunPasses(area, generation, unpassed, last, passes));
+    unpassed = last + 1;
     return Status();
   };
 
   auto store_line = [&]() -> Status {
-    line.resize(width, ' ');
     RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Append(); }));
     if (raw) {
       // Every field is character or numeric, in table order: the columns
-      // are copied into the record unchanged, numbers without conversion.
-      std::memcpy(a->MutableRecord() + 1, line.data(), width);
+      // are copied into the record unchanged, numbers without conversion,
+      // and blank padded.
+      std::uint8_t* columns = a->MutableRecord() + 1;
+      std::memcpy(columns, line.data(), line.size());
+      std::memset(columns + line.size(), ' ', width - line.size());
     } else {
+      line.resize(width, ' ');
       std::size_t at = 0;
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const dbf::FieldDescriptor& f = fields[i];
@@ -202,12 +206,27 @@ Status Workspace::ImportText(std::string_view file,
     line_bytes = 0;
     return Status();
   };
-  auto add = [&](std::uint8_t b) {
-    if (line.size() < width) line.push_back(static_cast<char>(b));
-    ++line_bytes;
+  // A line ended by CR LF: its record goes in, and the passes run on it
+  // while it is the current record, before it is first written. *stop:
+  // the table has left the area meanwhile, so the import ends.
+  auto end_line = [&](bool* stop) -> Status {
+    RETURN_IF_ERROR(store_line());
+    *stop = AreaAt(area) != a;
+    if (*stop || passes.empty()) return Status();
+    RETURN_IF_ERROR(run_passes());
+    *stop = AreaAt(area) != a || a->generation() != generation;
+    return Status();
+  };
+  auto add = [&](const std::uint8_t* bytes, std::size_t n) {
+    if (line.size() < width) {
+      line.append(reinterpret_cast<const char*>(bytes),
+                  std::min(n, width - line.size()));
+    }
+    line_bytes += n;
   };
 
   std::vector<std::uint8_t> chunk(kChunk);
+  // The previous block ended in a CR: a line end if this one opens with LF.
   bool cr_pending = false;
   for (std::uint64_t offset = 0; offset < size;) {
     std::size_t got = 0;
@@ -218,34 +237,48 @@ Status Workspace::ImportText(std::string_view file,
       return core::Report(report_, core::errors::SdfOpen(path, error));
     }
     if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i) {
-      std::uint8_t b = chunk[i];
-      if (offset + i + 1 == size && b == kEndOfFile) break;
-      if (cr_pending) {
-        cr_pending = false;
-        if (b == kLf) {
-          RETURN_IF_ERROR(store_line());
-          if (AreaAt(area) != a) return Status();
-          if (!passes.empty() && a->count() - window_first + 1 >= window) {
-            RETURN_IF_ERROR(run_passes());
-            if (AreaAt(area) != a || a->generation() != generation) {
-              return Status();
-            }
-          }
-          continue;
-        }
-        add(kCr);
-      }
-      if (b == kCr) {
-        cr_pending = true;
+    const std::uint8_t* bytes = chunk.data();
+    std::size_t end = got;  // a 0x1A that is the file's last byte is left
+    if (offset + got == size && bytes[end - 1] == kEndOfFile) --end;
+    std::size_t next = 0;  // where the search for the next CR goes on
+    std::size_t from = 0;  // the first byte of the line not yet added
+    bool stop = false;
+    if (cr_pending && end > 0) {
+      cr_pending = false;
+      if (bytes[0] == kLf) {
+        next = from = 1;
+        RETURN_IF_ERROR(end_line(&stop));
+        if (stop) return Status();
       } else {
-        add(b);
+        add(&kCr, 1);
       }
+    }
+    // Only CR LF ends a line; a CR before any other byte, and an LF after
+    // any other byte, belong to the line.
+    for (;;) {
+      const void* found = std::memchr(bytes + next, kCr, end - next);
+      if (found == nullptr) {
+        add(bytes + from, end - from);
+        break;
+      }
+      std::size_t cr = static_cast<std::size_t>(
+          static_cast<const std::uint8_t*>(found) - bytes);
+      if (cr + 1 == end) {
+        add(bytes + from, cr - from);
+        cr_pending = true;
+        break;
+      }
+      next = cr + 1;
+      if (bytes[next] != kLf) continue;
+      add(bytes + from, cr - from);
+      next = from = cr + 2;
+      RETURN_IF_ERROR(end_line(&stop));
+      if (stop) return Status();
     }
     offset += got;
     if (read) read(offset, size);
   }
-  if (cr_pending) add(kCr);
+  if (cr_pending) add(&kCr, 1);
   if (line_bytes > 0) RETURN_IF_ERROR(store_line());
   if (passes.empty()) return Status();
   RETURN_IF_ERROR(run_passes());

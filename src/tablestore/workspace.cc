@@ -281,8 +281,8 @@ Status Workspace::Memo(const Field& field, std::string* out) {
   });
 }
 
-Status Workspace::ReplaceReported(const Field& field,
-                                  const std::function<Status(Area&)>& store) {
+template <typename Store>
+Status Workspace::ReplaceReported(const Field& field, const Store& store) {
   Area* a = FieldArea(field);
   if (a == nullptr) {
     return core::Report(report_, core::errors::NotInUse("REPLACE"));
@@ -315,7 +315,8 @@ void StoreCharacter(std::uint8_t* record, const dbf::FieldDescriptor& f,
   auto width = static_cast<std::size_t>(f.width);
   std::size_t n = std::min(width, value.size());
   std::uint8_t* dest = record + f.offset;
-  if (n > 0) std::memcpy(dest, value.data(), n);  // data() may be null
+  // The value may lie in the record buffer itself; data() may be null.
+  if (n > 0) std::memmove(dest, value.data(), n);
   std::memset(dest + n, ' ', width - n);
 }
 
@@ -444,9 +445,11 @@ Status Workspace::RunPasses(int area, std::uint64_t generation,
     for (std::int64_t record = first; record <= last; ++record) {
       Area* a = AreaAt(area);
       if (a == nullptr || a->generation() != generation) return Status();
-      RETURN_IF_ERROR(
-          core::RunReported(report_, [&]() { return a->GoTo(record); }));
-      if (a->eof()) break;
+      if (a->eof() || a->recno() != record) {
+        RETURN_IF_ERROR(
+            core::RunReported(report_, [&]() { return a->GoTo(record); }));
+        if (a->eof()) break;
+      }
       if (!pass.condition || pass.condition()) RETURN_IF_ERROR(pass.action());
     }
   }

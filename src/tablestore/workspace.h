@@ -135,7 +135,8 @@ class Workspace {
 
   // Replace: the value goes into the record buffer of the field's area
   // (memo texts into the memo file at once); the record reaches the table
-  // file when committed. At the end position nothing happens. A text for a
+  // file when committed. The value may be a view into that buffer, as Text
+  // gives it. At the end position nothing happens. A text for a
   // numeric field, or a number for a character or memo field, reports
   // DBFNTX/1020; a number too wide stores asterisks and reports DBFNTX/1021;
   // either passed over is followed by BASE/1003 (quit or retry the replace).
@@ -206,11 +207,11 @@ class Workspace {
                     const std::vector<std::string>& fields);
   // __DBSDF import: one appended record per line of `file`. With `passes`,
   // as the import followed by EvalPasses(passes) (same REQUIRES): into an
-  // empty table without a controlling order the passes run over each
-  // window of imported records as soon as it is complete, while it is
-  // still cached, so that each record reaches the file once. `read`, when
-  // given, is told after each block of the file how many of its bytes have
-  // been read, of all.
+  // empty table without a controlling order the passes run on each
+  // imported record as soon as it is appended, while it is still the
+  // current record, so that each record reaches the file once and is
+  // never read back. `read`, when given, is told after each block of the
+  // file how many of its bytes have been read, of all.
   Status ImportText(std::string_view file,
                     std::span<const RecordPass> passes = {},
                     const ByteProgress& read = {});
@@ -234,10 +235,12 @@ class Workspace {
                      std::unique_ptr<MemoFile>* memo, bool* created);
   Status Attach(int area, std::unique_ptr<TableFile> table,
                 std::unique_ptr<MemoFile> memo, std::string alias);
-  Status ReplaceReported(const Field& field,
-                         const std::function<Status(Area&)>& store);
+  // Runs `store` (Status(Area&)) on the field's area, reporting its failure.
+  template <typename Store>
+  Status ReplaceReported(const Field& field, const Store& store);
   // Runs each pass in turn over records first..last of `area`, as long as
-  // the table of `generation` stays open there.
+  // the table of `generation` stays open there. A record that is current
+  // already is not committed and read again first.
   Status RunPasses(int area, std::uint64_t generation, std::int64_t first,
                    std::int64_t last, std::span<const RecordPass> passes);
   Status SeekKey(const std::function<std::string(const KeyRule&)>& key,

@@ -5,10 +5,8 @@
 // two passes then copy the tag into `fieldn` and shift the text left by
 // three. The second pass must not start on a row before the first has
 // finished with it: it destroys what the first reads. Both read and change
-// only their own row, so the import runs them over each window of rows
-// while it is still cached, and every row reaches the file once.
-#include <string>
-
+// only their own row, so the import runs them on each row as soon as it is
+// appended, and every row reaches the file once.
 #include "text/text.h"
 #include "wos/record_walker.h"  // kDataArea
 #include "wos/steps.h"
@@ -27,21 +25,14 @@ Status LoadTaggedLines(Context& ctx) {
   RETURN_IF_ERROR(db.FieldOf("data", &data));
   RETURN_IF_ERROR(db.FieldOf("fieldn", &fieldn));
 
-  // The value read is a view into the record buffer that the replace
-  // writes, so it is copied out first (one buffer for all rows).
-  std::string value;
+  // Each value is a view into the very record that the replace changes,
+  // which Replace allows.
   const tablestore::RecordPass passes[] = {
       // Pass 1: fieldn = SUBSTR(data, 1, 3).
-      {[&]() -> Status {
-         value.assign(text::Substr(db.Text(data), 1, 3));
-         return db.Replace(fieldn, value);
-       },
+      {[&]() { return db.Replace(fieldn, text::Substr(db.Text(data), 1, 3)); },
        nullptr},
       // Pass 2: data = SUBSTR(data, 4).
-      {[&]() -> Status {
-         value.assign(text::Substr(db.Text(data), 4));
-         return db.Replace(data, value);
-       },
+      {[&]() { return db.Replace(data, text::Substr(db.Text(data), 4)); },
        nullptr},
   };
   // The passes run while data2.txt is read, so its bytes measure both.

@@ -65,6 +65,111 @@ TEST_F(FixedWidthTest, ImportSplitsLinesAtCrLfOnly) {
   }
 }
 
+// Every field is imported (213 columns): a case lists each line's bytes as
+// they should land, before the cut to 213 bytes and the blank padding. The
+// file is read in blocks of 64 KiB; the cases whose first part is
+// `first_block_ends` put that part at the very end of the first block, so
+// that a CR LF or an end mark falls on the edge between two blocks.
+TEST_F(FixedWidthTest, ImportKeepsEveryByteButCrLfAtBlockEdgesToo) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  constexpr std::size_t kWidth = 213;
+  struct Case {
+    const char* name;
+    std::string first_block_ends;  // empty: the file is only `rest`
+    std::string rest;
+    std::vector<std::string> lines;  // after the filler lines, if any
+  };
+  const std::string p150(150, 'p');
+  const std::string q150(150, 'q');
+  const std::string high = "\x80\xfe\xff";
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"CR LF split between blocks", "a\r", "\nb\r\n", {"a", "b"}},
+      {"CR at a block end before other data", "a\r", "b\r\n", {"a\rb"}},
+      {"CR at a block end before CR LF", "a\r", "\r\nb", {"a\r", "b"}},
+      {"LF opening a block after a line end", "a\r\n", "\nb\r\n", {"a", "\nb"}},
+      {"line across the edge", "abc", "def\r\n", {"abcdef"}},
+      {"over-long line across the edge",
+       p150,
+       q150 + "\r\nz",
+       {p150 + q150, "z"}},
+      {"end mark ending a block is data when more follows",
+       "a\x1a",
+       "\r\n",
+       {"a\x1a"}},
+      {"end mark as the last byte of the first block", "a\r\n\x1a", "", {"a"}},
+      {"CR before an end mark opening the last block", "a\r", "\x1a", {"a\r"}},
+      {"CR CR LF", "", "\r\r\nb", {"\r", "b"}},
+      {"CR as the last byte", "", "a\r", {"a\r"}},
+      {"CR before the end mark", "", "a\r\x1a", {"a\r"}},
+      {"two end marks", "", "\x1a\x1a", {"\x1a"}},
+      {"only a CR", "", "\r", {"\r"}},
+      {"only an LF", "", "\n", {"\n"}},
+      {"empty lines", "", "\r\n\r\n\r\nx", {"", "", "", "x"}},
+      {"NUL and high bytes",
+       "",
+       nul + high + "a" + nul + "\r\n" + high,
+       {nul + high + "a" + nul, high}},
+      {"lines of exactly and one over the width",
+       "",
+       std::string(kWidth, 'w') + "\r\n" + std::string(kWidth + 1, 'v') +
+           "\r\n\r\n",
+       {std::string(kWidth, 'w'), std::string(kWidth + 1, 'v'), ""}},
+      {"a cut line ends at its own CR LF",
+       "",
+       std::string(400, 'o') + "\r\n" + std::string(300, 'o') + "\x1a",
+       {std::string(400, 'o'), std::string(300, 'o')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    std::vector<std::string> lines;
+    if (!c.first_block_ends.empty()) {
+      // Lines of 98 bytes and CR LF, the last one shortened, fill the block
+      // up to the case's bytes.
+      std::size_t fill = kBlock - c.first_block_ends.size();
+      for (int n = 0; file.size() < fill; ++n) {
+        std::size_t len = std::min<std::size_t>(98, fill - file.size() - 2);
+        std::string line(len, static_cast<char>('A' + n % 26));
+        file += line + "\r\n";
+        lines.push_back(line);
+      }
+      ASSERT_EQ(file.size(), fill);
+    }
+    file += c.first_block_ends + c.rest;
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+
+    MakeData();
+    testutil::WriteAll(fs(), "in.txt", file);
+    std::vector<std::uint64_t> done;
+    ASSERT_TRUE(db().ImportText("in", {},
+                                [&](std::uint64_t d, std::uint64_t total) {
+                                  EXPECT_EQ(total, file.size());
+                                  done.push_back(d);
+                                })
+                    .ok());
+    std::vector<std::uint64_t> blocks;
+    for (std::size_t at = 0; at < file.size(); at += kBlock) {
+      blocks.push_back(std::min(at + kBlock, file.size()));
+    }
+    EXPECT_EQ(done, blocks);
+
+    std::vector<std::string> want;
+    for (const std::string& line : lines) {
+      std::string record = line.substr(0, kWidth);
+      record.resize(kWidth, ' ');
+      want.push_back(record);
+    }
+    std::vector<std::string> data = Column("data");
+    std::vector<std::string> fieldn = Column("fieldn");
+    ASSERT_EQ(data.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(data[i] + fieldn[i], want[i]) << "record " << i + 1;
+    }
+    EXPECT_TRUE(report_.asked().empty());
+  }
+}
+
 TEST_F(FixedWidthTest, LongLineFillsTheFieldsInColumnOrder) {
   MakeData();
   std::string line(210, 'd');

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "table_fixture.h"
+#include "text/text.h"
 
 namespace tablestore {
 namespace {
@@ -94,6 +95,21 @@ TEST_F(WorkAreaTest, ReplaceCutsTextsWithoutReport) {
   ASSERT_TRUE(db().Replace(F("au"), hundred).ok());
   EXPECT_EQ(db().Text(F("au")), hundred.substr(0, 80));
   EXPECT_TRUE(report_.asked().empty());
+}
+
+// A value read with Text may go straight back into the same record, into
+// its own field too, as the tag split does.
+TEST_F(WorkAreaTest, ReplaceTakesAViewOfTheRecordItChanges) {
+  Make("t", {{"data", "C", 12, 0}, {"tag", "C", 3, 0}});
+  AppendTexts("data", {"PT J Smith"});
+  Field data = F("data");
+  Field tag = F("tag");
+  ASSERT_TRUE(db().Replace(tag, text::Substr(db().Text(data), 1, 3)).ok());
+  ASSERT_TRUE(db().Replace(data, text::Substr(db().Text(data), 4)).ok());
+  ASSERT_TRUE(db().Replace(data, db().Text(data)).ok());
+  ASSERT_TRUE(db().GoTo(1).ok());
+  EXPECT_EQ(db().Text(data), "J Smith     ");
+  EXPECT_EQ(db().Text(tag), "PT ");
 }
 
 TEST_F(WorkAreaTest, HeaderDateChangesOnlyWhenRecordsWereAppended) {
