@@ -24,9 +24,8 @@ Status BlockCache::Get(std::uint64_t number, Block** out) {
   auto it = blocks_.find(number);
   if (it == blocks_.end()) {
     Block block;
-    // The evicted block's buffer is reused, and only the part the file does
-    // not supply is cleared: on random reads, clearing the whole block
-    // costs more than the read itself.
+    // The evicted block's buffer is reused; what the file does not supply
+    // is cleared only when read or written past (Fill).
     RETURN_IF_ERROR(MakeRoom(&block.bytes));
     block.bytes.resize(kBlockSize);
     std::uint64_t start = number * kBlockSize;
@@ -38,8 +37,7 @@ Status BlockCache::Get(std::uint64_t number, Block** out) {
           file_.ReadAt(start, std::span(block.bytes.data(), want), &got);
       if (error != 0) return Status::Fail(core::errors::Read(path_, error));
     }
-    std::fill(block.bytes.begin() + static_cast<std::ptrdiff_t>(got),
-              block.bytes.end(), std::uint8_t{0});
+    block.filled = got;
     it = blocks_.emplace(number, std::move(block)).first;
   }
   it->second.last_use = ++clock_;
@@ -47,6 +45,12 @@ Status BlockCache::Get(std::uint64_t number, Block** out) {
   last_block_ = &it->second;
   *out = &it->second;
   return Status();
+}
+
+void BlockCache::Fill(Block& block, std::size_t end) {
+  if (end <= block.filled) return;
+  std::memset(block.bytes.data() + block.filled, 0, end - block.filled);
+  block.filled = end;
 }
 
 Status BlockCache::WriteBack(std::uint64_t number, Block& block) {
@@ -116,6 +120,7 @@ Status BlockCache::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
     RETURN_IF_ERROR(Get(at / kBlockSize, &block));
     std::size_t in_block = static_cast<std::size_t>(at % kBlockSize);
     std::size_t n = std::min(out.size() - done, kBlockSize - in_block);
+    Fill(*block, in_block + n);
     std::memcpy(out.data() + done, block->bytes.data() + in_block, n);
     done += n;
   }
@@ -131,7 +136,9 @@ Status BlockCache::Write(std::uint64_t offset,
     RETURN_IF_ERROR(Get(at / kBlockSize, &block));
     std::size_t in_block = static_cast<std::size_t>(at % kBlockSize);
     std::size_t n = std::min(data.size() - done, kBlockSize - in_block);
+    Fill(*block, in_block);  // a gap below the write reads as zeros
     std::memcpy(block->bytes.data() + in_block, data.data() + done, n);
+    block->filled = std::max(block->filled, in_block + n);
     if (block->dirty_end == block->dirty_begin) {
       block->dirty_begin = in_block;
       block->dirty_end = in_block + n;
@@ -161,8 +168,7 @@ Status BlockCache::Truncate(std::uint64_t size) {
     } else {
       if (start + kBlockSize > size) {
         std::size_t keep = static_cast<std::size_t>(size - start);
-        std::fill(it->second.bytes.begin() + static_cast<std::ptrdiff_t>(keep),
-                  it->second.bytes.end(), std::uint8_t{0});
+        it->second.filled = std::min(it->second.filled, keep);
       }
       ++it;
     }

@@ -64,12 +64,18 @@ class BlockCache {
  private:
   struct Block {
     std::vector<std::uint8_t> bytes;
+    // Bytes below this hold what the file or a write gave, or zeros; the
+    // rest is left from the buffer's last use until Fill clears it. A block
+    // being appended to is then written once, not cleared first.
+    std::size_t filled = 0;
     std::size_t dirty_begin = 0;
     std::size_t dirty_end = 0;  // == dirty_begin: clean
     std::uint64_t last_use = 0;
   };
 
   Status Get(std::uint64_t number, Block** out);
+  // Clears the block's bytes from `filled` up to `end`, if any.
+  static void Fill(Block& block, std::size_t end);
   Status WriteBack(std::uint64_t number, Block& block);
   // Evicts the least recently used clean block when the cache is full, or
   // writes back and evicts the least recently used dirty one when none is

@@ -17,6 +17,9 @@ constexpr std::size_t kRunBufferBytes = std::size_t{64} << 10;
 
 constexpr std::size_t kLengthSize = 2;
 
+// How many keys ahead a run is asked for from memory while it is written.
+constexpr std::size_t kPrefetchAhead = 16;
+
 // Keys go into run files without their trailing blanks (names in a key of
 // 80 take some 20), which makes the runs about a third of the size.
 class RunWriter {
@@ -433,6 +436,16 @@ core::Status EntrySorter::WriteRun(Batch batch) {
   RunWriter writer(name, std::move(file));
   const SortItem* order = order_.data() + batch.begin;
   for (std::size_t i = 0; i < batch.count; ++i) {
+    // Keys are taken in sorted order, that is from all over the store: ask
+    // for the ones a little ahead early, both ends (the writer trims from
+    // the end), so that the memory is not waited for key by key.
+    if (i + kPrefetchAhead < batch.count) {
+      const std::uint8_t* ahead =
+          keys_.data() +
+          std::size_t{order[i + kPrefetchAhead].index} * key_length_;
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + key_length_ - 1);
+    }
     const std::uint32_t at = order[i].index;
     RETURN_IF_ERROR(writer.Append(keys_.data() + std::size_t{at} * key_length_,
                                   key_length_, records_[at]));

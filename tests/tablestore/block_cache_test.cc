@@ -23,9 +23,12 @@ TEST(BlockCache, RandomWritesReadsAndCutsMatchAModel) {
   std::mt19937 random(7);
   for (int step = 0; step < 4000; ++step) {
     std::size_t length = random() % 300 + 1;
-    // Mostly inside the file, sometimes appending at its end.
-    std::size_t at =
-        step % 10 == 0 ? model.size() : random() % (model.size() - length);
+    // Mostly inside the file, sometimes appending at its end or a little
+    // past it, which leaves a gap that reads and is written as zeros (in a
+    // block whose buffer held other bytes before).
+    std::size_t at = step % 20 == 0   ? model.size() + random() % 200
+                     : step % 10 == 0 ? model.size()
+                                      : random() % (model.size() - length);
     if (step % 3 == 0) {
       std::string bytes(length, static_cast<char>('a' + step % 26));
       ASSERT_TRUE(
@@ -43,7 +46,8 @@ TEST(BlockCache, RandomWritesReadsAndCutsMatchAModel) {
               .Read(at, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()),
                                   bytes.size()))
               .ok());
-      std::string expected = model.substr(at, length);
+      std::string expected =
+          at < model.size() ? model.substr(at, length) : std::string();
       expected.resize(length, '\0');  // past the end reads as zeros
       ASSERT_EQ(bytes, expected) << "step " << step;
     }
@@ -56,6 +60,29 @@ TEST(BlockCache, RandomWritesReadsAndCutsMatchAModel) {
   EXPECT_EQ(cache.size(), model.size());
   ASSERT_TRUE(cache.Flush().ok());
   EXPECT_EQ(testutil::ReadAll(*fs, "f"), model);
+}
+
+// Block buffers are reused without being cleared first: what was cut off,
+// and a block past the end of the file, must still read as zeros.
+TEST(BlockCache, BytesCutOffOrNeverWrittenReadAsZerosFromReusedBuffers) {
+  std::unique_ptr<core::FileSystem> fs = core::NewMemoryFileSystem();
+  std::unique_ptr<core::File> file;
+  ASSERT_EQ(fs->Create("f", &file), 0);
+  BlockCache cache(*file, "f", 0, /*max_blocks=*/1);
+  const std::vector<std::uint8_t> ones(BlockCache::kBlockSize, 0xFF);
+  ASSERT_TRUE(cache.Write(0, ones).ok());
+  ASSERT_TRUE(cache.Truncate(100).ok());  // block 0 stays cached
+  auto read = [&](std::uint64_t at) {
+    std::vector<std::uint8_t> out(10, 0x55);
+    EXPECT_TRUE(cache.Read(at, out).ok());
+    return out;
+  };
+  const std::vector<std::uint8_t> zeros(10, 0);
+  EXPECT_EQ(read(100), zeros);  // cut off in the cached block
+  // Block 3 takes block 0's buffer, full of 0xFF past byte 100.
+  EXPECT_EQ(read(3 * BlockCache::kBlockSize + 7), zeros);
+  EXPECT_EQ(read(0)[0], 0xFF);
+  EXPECT_EQ(testutil::ReadAll(*fs, "f"), std::string(100, '\xFF'));
 }
 
 TEST(BlockCache, FailedWriteBackIsAWriteErrorAndKeepsTheBlockDirty) {
