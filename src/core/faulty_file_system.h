@@ -48,6 +48,11 @@ class FaultyFileSystem final : public FileSystem {
   int Open(const std::string& path, OpenMode mode,
            std::unique_ptr<File>* out) override;
   int Create(const std::string& path, std::unique_ptr<File>* out) override;
+  // Faults are injected by name, and an anonymous file has none: it is the
+  // base file system's, untouched.
+  int CreateAnonymous(std::unique_ptr<File>* out) override {
+    return base_.CreateAnonymous(out);
+  }
   int Remove(const std::string& path) override;
   bool IsPlainFile(const std::string& path) override;
   int LockDirectory() override;

@@ -7,6 +7,7 @@
 #ifndef AFFILNET_CORE_FILE_SYSTEM_H_
 #define AFFILNET_CORE_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,13 @@ class FileSystem {
   // read and write use.
   [[nodiscard]] virtual int Create(const std::string& path,
                                    std::unique_ptr<File>* out) = 0;
+  // Creates a file for reading and writing that has no name: nothing
+  // appears in the directory, and it is gone when closed, however the
+  // program ends. ENOTSUP where the file system has none.
+  [[nodiscard]] virtual int CreateAnonymous(std::unique_ptr<File>* out) {
+    (void)out;
+    return ENOTSUP;
+  }
   // Deletes the file named literally.
   [[nodiscard]] virtual int Remove(const std::string& path) = 0;
   // True when a plain file (not a directory) of that name exists.

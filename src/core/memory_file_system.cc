@@ -73,6 +73,11 @@ class MemoryFileSystem final : public FileSystem {
     return 0;
   }
 
+  int CreateAnonymous(std::unique_ptr<File>* out) override {
+    *out = std::make_unique<MemoryFile>(std::make_shared<Bytes>(), true);
+    return 0;
+  }
+
   int Remove(const std::string& path) override {
     return files_.erase(path) == 1 ? 0 : ENOENT;
   }

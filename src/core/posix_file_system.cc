@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,6 +247,22 @@ class PosixFileSystem final : public FileSystem {
     int error = Finish(fd, true, out);
     if (error != 0) return error;
     return (*out)->Truncate(0);
+  }
+
+  int CreateAnonymous(std::unique_ptr<File>* out) override {
+    // A name no other file has, taken away at once: the file lives on
+    // through its descriptor alone.
+    std::string path = Full(".affilnet-XXXXXX");
+    int fd = ::mkstemp(path.data());
+    if (fd < 0) return errno;
+    int error = ::unlink(path.c_str()) != 0             ? errno
+                : ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ? errno
+                                                        : 0;
+    if (error != 0) {
+      ::close(fd);
+      return error;
+    }
+    return Finish(fd, false, out);
   }
 
   int Remove(const std::string& path) override {

@@ -1,10 +1,13 @@
 // What every step of the import and of the network stage works with: the
 // file system of the current directory, the error report, the work areas,
 // line output, the byte files and the progress measure. Steps keep nothing
-// in memory between them; everything passes through files.
+// in memory between them; everything passes through files, one of them
+// without a name (data_copy).
 #ifndef AFFILNET_STAGE_CONTEXT_H_
 #define AFFILNET_STAGE_CONTEXT_H_
 
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "core/byte_files.h"
@@ -28,6 +31,14 @@ struct Context {
   // Where the step at work stands, for the progress row; passes nothing on
   // unless the program gives it a listener.
   Progress progress{};
+  // A compact copy of the table `data` that its maker hands on to the
+  // steps that walk `data` (wos/data_copy.h): an anonymous file, gone when
+  // reset. Empty when there is none.
+  struct DataCopy {
+    std::unique_ptr<core::File> file;
+    std::uint64_t size = 0;  // bytes
+    std::int64_t rows = 0;
+  } data_copy{};
 };
 
 // Counts one row of a walk over the table of the current work area for

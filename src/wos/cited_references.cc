@@ -211,6 +211,9 @@ Status BuildCitedReferences(Context& ctx) {
     RETURN_IF_ERROR(references.Run());
   }
   RETURN_IF_ERROR(db.CloseAll());
+  // This was the last walk over `data`: its compact copy goes, and with it
+  // the room it takes on the disk.
+  ctx.data_copy = {};
   db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
   RETURN_IF_ERROR(db.Pack());

@@ -13,6 +13,7 @@ constexpr std::string_view kFirstRecordMark = "PT";
 
 RecordWalker::RecordWalker(stage::Context& ctx, Core core)
     : db_(ctx.db),
+      data_copy_(ctx.data_copy),
       progress_(ctx.progress),
       follow_core_(core == Core::kFollow) {}
 
@@ -22,6 +23,15 @@ Status RecordWalker::Open() {
   RETURN_IF_ERROR(db_.FieldOf("fieldn", &tag_));
   RETURN_IF_ERROR(db_.FieldOf("data", &text_));
   Moved();
+  // The copy serves only when it matches the table row for row and field
+  // for field.
+  if (data_copy_.file != nullptr && data_copy_.rows == line_count_ &&
+      tag_.width == static_cast<int>(kCopyTagWidth) && text_.width >= 0 &&
+      text_.width <= static_cast<int>(kCopyMaxText)) {
+    copy_ =
+        std::make_unique<DataCopyReader>(*data_copy_.file, data_copy_.size,
+                                         static_cast<std::size_t>(text_.width));
+  }
   if (!follow_core_) return Status();
   db_.Select(kCoreArea);
   RETURN_IF_ERROR(db_.Use("core"));
@@ -30,10 +40,28 @@ Status RecordWalker::Open() {
 
 Status RecordWalker::Start() {
   db_.Select(kDataArea);
-  RETURN_IF_ERROR(db_.Locate(
-      [this] { return text::Contains(kFirstRecordMark, db_.Text(tag_)); }));
   record_number_ = 1;
   if (follow_core_) key_.assign(db_.Text(core_nr_));
+  if (copy_ != nullptr) {
+    // The first line whose tag holds the mark, read from the copy.
+    offsets_.clear();
+    first_line_ = 1;
+    std::int64_t line = 1;
+    while (line <= line_count_) {
+      RETURN_IF_ERROR(MoveTo(line));
+      if (copy_ == nullptr) break;  // the table has taken over
+      if (text::Contains(kFirstRecordMark, Tag())) break;
+      ++line;
+    }
+    if (copy_ != nullptr) {
+      // The walk starts on the line after it; its record's lines follow.
+      offsets_.clear();
+      first_line_ = line + 1;
+      return MoveTo(line + 1);
+    }
+  }
+  RETURN_IF_ERROR(db_.Locate(
+      [this] { return text::Contains(kFirstRecordMark, db_.Text(tag_)); }));
   RETURN_IF_ERROR(db_.Skip());
   Moved();
   return Status();
@@ -51,8 +79,11 @@ Status RecordWalker::Next() {
       RETURN_IF_ERROR(db_.Skip());
       key_.assign(db_.Text(core_nr_));
     }
+    offsets_.clear();
+    first_line_ = line_ + 1;
   }
   db_.Select(kDataArea);
+  if (copy_ != nullptr) return MoveTo(line_ + 1);
   RETURN_IF_ERROR(db_.Skip());
   Moved();
   return Status();
@@ -60,8 +91,47 @@ Status RecordWalker::Next() {
 
 Status RecordWalker::ReturnTo(std::int64_t line) {
   db_.Select(kDataArea);
+  if (copy_ != nullptr) return MoveTo(line);
   RETURN_IF_ERROR(db_.GoTo(line));
   Moved();
+  return Status();
+}
+
+Status RecordWalker::MoveTo(std::int64_t line) {
+  if (line > line_count_) {
+    copy_->Blank();
+    line_ = line_count_ + 1;
+    at_end_ = true;
+    progress_.Advance("data", line_ - 1, line_count_);
+    return Status();
+  }
+  // The next line starts where this one ends; a line of the current
+  // record was passed before, and its start noted.
+  const std::size_t known = static_cast<std::size_t>(line - first_line_);
+  std::uint64_t offset = 0;
+  bool readable = true;
+  if (line == line_ + 1 && !at_end_ && line_ >= 1) {
+    offset = copy_->end();
+  } else if (line == 1) {
+    offset = 0;
+  } else if (line >= first_line_ && known < offsets_.size()) {
+    offset = offsets_[known];
+  } else {
+    readable = false;
+  }
+  if (!readable || !copy_->ReadAt(offset)) {
+    // The table takes over at the same line.
+    copy_.reset();
+    RETURN_IF_ERROR(db_.GoTo(line));
+    Moved();
+    return Status();
+  }
+  if (line >= first_line_ && known == offsets_.size()) {
+    offsets_.push_back(offset);
+  }
+  line_ = line;
+  at_end_ = false;
+  progress_.Advance("data", line_ - 1, line_count_);
   return Status();
 }
 

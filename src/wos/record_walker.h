@@ -15,17 +15,24 @@
 // may write into the current `core` row through its own fields of that
 // area; the write reaches the table when the walker moves `core` on.
 //
+// The lines come from the compact copy of `data` (data_copy.h) when the
+// run has one that matches the table row for row, else from the table; a
+// copy that cannot be read hands over to the table at the same line.
+//
 // Every move counts towards the progress row as a line of `data` passed.
 #ifndef AFFILNET_WOS_RECORD_WALKER_H_
 #define AFFILNET_WOS_RECORD_WALKER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/status.h"
 #include "stage/context.h"
 #include "tablestore/workspace.h"
+#include "wos/data_copy.h"
 
 namespace wos {
 
@@ -53,8 +60,12 @@ class RecordWalker {
   bool AtEnd() const { return at_end_; }
   // The current line's tag (three bytes) and text (the rest of the line,
   // blank-padded); blank at the end.
-  std::string_view Tag() const { return db_.Text(tag_); }
-  std::string_view Text() const { return db_.Text(text_); }
+  std::string_view Tag() const {
+    return copy_ != nullptr ? copy_->tag() : db_.Text(tag_);
+  }
+  std::string_view Text() const {
+    return copy_ != nullptr ? copy_->text() : db_.Text(text_);
+  }
   // On a "PT " line: the line that starts the next record.
   bool AtRecordStart() const;
 
@@ -77,10 +88,20 @@ class RecordWalker {
   Status ReturnTo(std::int64_t line);
 
  private:
-  // Notes where the data area now stands.
+  // Moves to line `line` (1-based; past the last: the end) in the copy;
+  // where the copy fails, the table takes over at that line.
+  // REQUIRES: the copy is read.
+  Status MoveTo(std::int64_t line);
+  // Notes where the data area now stands, while the table is read.
   void Moved();
 
   tablestore::Workspace& db_;
+  const stage::Context::DataCopy& data_copy_;
+  // While the copy is read: the reader, and where each line of the current
+  // record starts in the copy (from first_line_), for ReturnTo.
+  std::unique_ptr<DataCopyReader> copy_;
+  std::vector<std::uint64_t> offsets_;
+  std::int64_t first_line_ = 1;
   stage::Progress& progress_;
   const bool follow_core_;
   tablestore::Field tag_, text_, core_nr_;

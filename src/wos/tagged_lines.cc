@@ -6,8 +6,11 @@
 // three. The second pass must not start on a row before the first has
 // finished with it: it destroys what the first reads. Both read and change
 // only their own row, so the import runs them on each row as soon as it is
-// appended, and every row reaches the file once.
+// appended, and every row reaches the file once. A third pass adds the row
+// as it now stands to the compact copy that the walks over `data` read
+// (data_copy.h).
 #include "text/text.h"
+#include "wos/data_copy.h"
 #include "wos/record_walker.h"  // kDataArea
 #include "wos/steps.h"
 
@@ -25,6 +28,7 @@ Status LoadTaggedLines(Context& ctx) {
   RETURN_IF_ERROR(db.FieldOf("data", &data));
   RETURN_IF_ERROR(db.FieldOf("fieldn", &fieldn));
 
+  DataCopyWriter copy(ctx);
   // Each value is a view into the very record that the replace changes,
   // which Replace allows.
   const tablestore::RecordPass passes[] = {
@@ -34,6 +38,11 @@ Status LoadTaggedLines(Context& ctx) {
       // Pass 2: data = SUBSTR(data, 4).
       {[&]() { return db.Replace(data, text::Substr(db.Text(data), 4)); },
        nullptr},
+      {[&]() {
+         copy.Add(db.Text(fieldn), db.Text(data));
+         return Status();
+       },
+       nullptr},
   };
   // The passes run while data2.txt is read, so its bytes measure both.
   RETURN_IF_ERROR(db.ImportText(
@@ -41,6 +50,7 @@ Status LoadTaggedLines(Context& ctx) {
         ctx.progress.Advance("data2.txt", static_cast<std::int64_t>(done),
                              static_cast<std::int64_t>(total));
       }));
+  copy.Finish();
 
   RETURN_IF_ERROR(db.GoTop());
   return db.CloseAll();

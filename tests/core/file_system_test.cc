@@ -53,6 +53,25 @@ TEST(FileSystem, MemoryAndPosixBehaveAlike) {
   ExerciseReadWrite(*posix);
 }
 
+// An anonymous file reads back what was written and leaves no name in the
+// directory, on both file systems; one on the posix system lives on its
+// descriptor alone.
+TEST(FileSystem, AnonymousFileReadsBackAndLeavesNoName) {
+  testutil::ScopedTempDir dir;
+  auto posix = NewPosixFileSystem(dir.path());
+  auto memory = NewMemoryFileSystem();
+  for (FileSystem* fs : {posix.get(), memory.get()}) {
+    std::unique_ptr<File> f;
+    ASSERT_EQ(fs->CreateAnonymous(&f), 0);
+    ASSERT_EQ(f->WriteAt(0, Bytes("copy of rows")), 0);
+    std::uint8_t buf[16];
+    std::size_t n = 0;
+    ASSERT_EQ(f->ReadAt(5, buf, &n), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "of rows");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // A file written front to back leaves the cache behind its writer and
 // reader, window by window; the advice must never cost a byte. Written past
 // several windows in 64 KiB pieces, with a header rewritten behind the
