@@ -9,6 +9,10 @@
 //     50 bytes each) imported into a table of `data` C 210 and `fieldn`
 //     C 3, with the two passes that split off the tag run inside the
 //     import, table closed.
+//   BM_WalkData/0 and /1: the record walker over those lines as the import
+//     steps walk `data`, line by line and the tag of each looked at: /0
+//     from the table, /1 from the compact copy that the tagged-lines step
+//     makes of it; x_table is /1's time over /0's in the same run.
 // The counter peak_rss_mib is the process's peak resident memory so far.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,10 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_files.h"
 #include "core/error_report.h"
 #include "core/file_system.h"
+#include "stage/context.h"
 #include "tablestore/workspace.h"
+#include "text/line_output.h"
 #include "text/text.h"
+#include "wos/record_walker.h"
+#include "wos/steps.h"
 
 namespace {
 
@@ -163,7 +172,7 @@ const std::string& TaggedLinesFile(core::FileSystem& fs) {
   static const std::string name = [&fs] {
     const char* tags[] = {"PT J", "AU ", "   ", "TI ", "C1 ", "CR ", "ER"};
     std::unique_ptr<core::File> file;
-    bool ok = fs.Create("tagged.txt", &file) == 0;
+    bool ok = fs.Create("data2.txt", &file) == 0;
     std::string text;
     std::string line;
     std::uint64_t offset = 0;
@@ -190,8 +199,8 @@ const std::string& TaggedLinesFile(core::FileSystem& fs) {
       if (text.size() >= 1024 * 1024) put();
     }
     put();
-    if (!ok) std::fprintf(stderr, "cannot write tagged.txt\n");
-    return std::string("tagged.txt");
+    if (!ok) std::fprintf(stderr, "cannot write data2.txt\n");
+    return std::string("data2.txt");
   }();
   return name;
 }
@@ -232,6 +241,78 @@ void BM_ImportTaggedLines(benchmark::State& state) {
   Report(state, total / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ImportTaggedLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The import's `data` and its copy, made once by the tagged-lines step from
+// the lines of BM_ImportTaggedLines.
+struct WalkSetup {
+  std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
+  core::QuitReport report;
+  tablestore::Workspace db{*fs, report};
+  text::LineOutput out{*fs, report, nullptr};
+  core::ByteFiles files{*fs, report};
+  stage::Context ctx{*fs, report, db, out, files};
+  bool ok = false;
+
+  WalkSetup() {
+    TaggedLinesFile(*fs);
+    ok = db.Create("data", {{"data", "C", 210, 0}, {"fieldn", "C", 3, 0}})
+             .ok() &&
+         db.CloseAll().ok() && wos::LoadTaggedLines(ctx).ok() &&
+         ctx.data_copy.file != nullptr;
+  }
+};
+
+double& TableWalkSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
+
+void BM_WalkData(benchmark::State& state) {
+  static WalkSetup setup;
+  if (!setup.ok) {
+    state.SkipWithError("import");
+    return;
+  }
+  const bool from_copy = state.range(0) == 1;
+  // Without the copy handed on, the walker reads the table.
+  stage::Context::DataCopy put_aside;
+  if (!from_copy) put_aside = std::move(setup.ctx.data_copy);
+  double total = 0;
+  std::int64_t starts = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    wos::RecordWalker lines(setup.ctx, wos::RecordWalker::Core::kNone);
+    if (!lines.Open().ok() || !lines.Start().ok()) {
+      state.SkipWithError("open");
+      break;
+    }
+    while (!lines.AtEnd()) {
+      starts += lines.AtRecordStart();
+      if (!lines.Next().ok()) {
+        state.SkipWithError("walk");
+        break;
+      }
+    }
+    if (!setup.db.CloseAll().ok()) state.SkipWithError("close");
+    total +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+  }
+  if (!from_copy) setup.ctx.data_copy = std::move(put_aside);
+  benchmark::DoNotOptimize(starts);
+  const double seconds = total / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  if (!from_copy) TableWalkSeconds() = seconds;
+  if (from_copy && TableWalkSeconds() > 0) {
+    state.counters["x_table"] = seconds / TableWalkSeconds();
+  }
+  state.counters["peak_rss_mib"] = PeakRssMib();
+}
+BENCHMARK(BM_WalkData)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
