@@ -228,17 +228,20 @@ Status Workspace::Area::AppendRaw(const std::uint8_t* record) {
   return Status();
 }
 
-Status Workspace::Area::Pack(bool drop_all) {
+Status Workspace::Area::Pack(bool drop_all, std::int64_t first_marked) {
   RETURN_IF_ERROR(Commit());
   std::int64_t kept = 0;
   if (!drop_all) {
+    const std::int64_t first =
+        std::clamp<std::int64_t>(first_marked, 1, count_ + 1);
+    kept = first - 1;
     if (memo_ != nullptr) {
       RETURN_IF_ERROR(PackMemo(/*keep_values=*/true));
     }
     std::vector<std::uint8_t> record(table_->record_length());
     // Records move down only (kept <= i), so moving them in place through
     // the cache never overwrites one not yet read.
-    for (std::int64_t i = 1; i <= count_; ++i) {
+    for (std::int64_t i = first; i <= count_; ++i) {
       RETURN_IF_ERROR(table_->ReadRecord(i, record.data()));
       if (record[0] == dbf::kDeleted) continue;
       ++kept;

@@ -69,7 +69,8 @@ class Workspace::Area {
   Status Append();
   void Delete();
   // Pack; with `drop_all` every record goes (the fast way to empty).
-  Status Pack(bool drop_all);
+  // Records before `first_marked` are known to be kept and are not read.
+  Status Pack(bool drop_all, std::int64_t first_marked);
   // Appends a record holding `record` (record_length bytes) as it stands.
   Status AppendRaw(const std::uint8_t* record);
 

@@ -403,18 +403,21 @@ Status Workspace::Delete() {
   return Status();
 }
 
-Status Workspace::Pack() {
+Status Workspace::Pack() { return Pack(1); }
+
+Status Workspace::Pack(std::int64_t first_marked) {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBPACK", &a));
   if (a == nullptr) return Status();
-  return core::RunReported(report_, [&]() { return a->Pack(false); });
+  return core::RunReported(report_,
+                           [&]() { return a->Pack(false, first_marked); });
 }
 
 Status Workspace::Zap() {
   Area* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBZAP", &a));
   if (a == nullptr) return Status();
-  return core::RunReported(report_, [&]() { return a->Pack(true); });
+  return core::RunReported(report_, [&]() { return a->Pack(true, 1); });
 }
 
 Status Workspace::Eval(const std::function<Status()>& action,

@@ -148,6 +148,10 @@ class Workspace {
   Status Append();  // DBAPPEND: commit, add a blank record, make it current
   Status Delete();  // DBDELETE: mark the current record deleted
   Status Pack();    // __DBPACK: remove deleted records, rebuild indexes, top
+  // Pack for a caller that knows no record before `first_marked` is marked
+  // deleted (it marked every one itself): those records stay where they
+  // are and are not read. Past the last record, no record is read.
+  Status Pack(std::int64_t first_marked);
   // DBEVAL over every record from the top: `action` runs on each record for
   // which `condition` (when given) is true. Ends at the end position.
   Status Eval(const std::function<Status()>& action,

@@ -3,6 +3,9 @@
 // country as soon as it is stored (the derivation reads only that row, so
 // both tables are written once); empty addresses are marked as they are
 // stored and removed by one pack at the end.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -74,6 +77,8 @@ class AddressReader {
 
   Status Prepare();
   Status Run();
+  // The first row of `cs` marked deleted; past every row when none was.
+  std::int64_t first_marked() const { return first_marked_; }
 
  private:
   std::string_view Tag() const { return lines_.Tag(); }
@@ -90,6 +95,7 @@ class AddressReader {
   RecordWalker lines_;
   AuthorLinker linker_;
   AddressFields cs_, rp_;
+  std::int64_t first_marked_ = std::numeric_limits<std::int64_t>::max();
 };
 
 Status AddressReader::Prepare() {
@@ -221,6 +227,7 @@ Status AddressReader::AppendRow(int area, const AddressFields& f,
   const bool reprint = area == kReprintArea;
   RETURN_IF_ERROR(DeriveCountry(db_, f, reprint));
   if (!reprint && text::Compare(text::Trim(db_.Text(f.cs)), " ") < 0) {
+    first_marked_ = std::min(first_marked_, db_.RecNo());
     return db_.Delete();
   }
   return Status();
@@ -234,7 +241,8 @@ Status BuildAddressTables(Context& ctx) {
   RETURN_IF_ERROR(reader.Prepare());
   RETURN_IF_ERROR(reader.Run());
   db.Select(kAddressArea);
-  RETURN_IF_ERROR(db.Pack());
+  // `cs` was emptied in Prepare: the walk marked every row marked.
+  RETURN_IF_ERROR(db.Pack(reader.first_marked()));
   RETURN_IF_ERROR(db.CloseAll());
   return ctx.out.ClearAll();
 }

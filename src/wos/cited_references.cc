@@ -10,7 +10,9 @@
 // source, further elements and possibly a DOI part that begins with "DOI".
 // Any element may be missing, so every derivation below takes what stands in
 // the expected place and keeps going.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -108,6 +110,9 @@ class ReferenceLines {
   explicit ReferenceLines(Context& ctx)
       : db_(ctx.db), lines_(ctx, RecordWalker::Core::kFollow) {}
 
+  // The first row of `cr` marked deleted; past every row when none was.
+  std::int64_t first_marked() const { return first_marked_; }
+
   Status Run() {
     RETURN_IF_ERROR(lines_.Open());
     db_.Select(kCrArea);
@@ -176,6 +181,7 @@ class ReferenceLines {
     // A row whose reference text is empty or starts below the blank is
     // marked here and removed by the pack at the end.
     if (text::Compare(text::Trim(db_.Text(derived_.cr)), " ") < 0) {
+      first_marked_ = std::min(first_marked_, db_.RecNo());
       return db_.Delete();
     }
     return Status();
@@ -200,15 +206,18 @@ class ReferenceLines {
   std::string text_;
   std::string scratch_;
   std::string doi_part_;
+  std::int64_t first_marked_ = std::numeric_limits<std::int64_t>::max();
 };
 
 }  // namespace
 
 Status BuildCitedReferences(Context& ctx) {
   Workspace& db = ctx.db;
+  std::int64_t first_marked = 0;
   {
     ReferenceLines references(ctx);
     RETURN_IF_ERROR(references.Run());
+    first_marked = references.first_marked();
   }
   RETURN_IF_ERROR(db.CloseAll());
   // This was the last walk over `data`: its compact copy goes, and with it
@@ -216,7 +225,10 @@ Status BuildCitedReferences(Context& ctx) {
   ctx.data_copy = {};
   db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
-  RETURN_IF_ERROR(db.Pack());
+  // `cr` was emptied before the walk, so every row marked is one the walk
+  // marked: the rows before the first of them need not be read. Mostly
+  // none is marked, and the pack reads nothing.
+  RETURN_IF_ERROR(db.Pack(first_marked));
   return db.CloseAll();
 }
 

@@ -1,4 +1,6 @@
 // Positioning, commit and record operations of the work areas.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,48 @@ TEST_F(WorkAreaTest, PackKeepsLiveRecordsInOrder) {
   EXPECT_EQ(seen, "ace");
   ASSERT_TRUE(db().CloseAll().ok());
   ExpectTableSound("t.dbf");
+}
+
+TEST_F(WorkAreaTest, PackFromTheFirstMarkedRecordReadsNothingBeforeIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> marks;
+    std::int64_t first_marked;
+    std::string kept;  // the names left, '*' after one still marked
+  };
+  const Case cases[] = {
+      {"the first mark itself", {2, 4}, 2, "ace"},
+      {"before the first mark", {3, 5}, 1, "abd"},
+      {"the last record", {5}, 5, "abcd"},
+      {"nothing marked, past the end", {}, INT64_MAX, "abcde"},
+      {"a mark past the end is not seen", {5}, 6, "abcde*"},
+      {"a mark before the first is left", {1, 3}, 3, "a*bde"},
+      {"zero counts as the top", {1}, 0, "bcde"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeNames({"a", "b", "c", "d", "e"});
+    for (std::int64_t r : c.marks) {
+      ASSERT_TRUE(db().GoTo(r).ok());
+      ASSERT_TRUE(db().Delete().ok());
+    }
+    ASSERT_TRUE(db().Pack(c.first_marked).ok());
+    EXPECT_EQ(db().RecNo(), 1);
+    std::string seen;
+    ASSERT_TRUE(db().Eval([&]() {
+                      seen += db().Text(F("name"))[0];
+                      if (db().Deleted()) seen += '*';
+                      return Status();
+                    })
+                    .ok());
+    EXPECT_EQ(seen, c.kept);
+    EXPECT_EQ(
+        db().RecCount(),
+        static_cast<std::int64_t>(
+            c.kept.size() - std::count(c.kept.begin(), c.kept.end(), '*')));
+    ASSERT_TRUE(db().CloseAll().ok());
+    ExpectTableSound("t.dbf");
+  }
 }
 
 TEST_F(WorkAreaTest, EvalRunsActionWhereConditionHolds) {
