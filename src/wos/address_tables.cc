@@ -82,7 +82,8 @@ class AddressReader {
 
  private:
   std::string_view Tag() const { return lines_.Tag(); }
-  std::string_view Data() const { return lines_.Text(); }
+  // The line's text without its trailing blanks.
+  std::string_view Data() const { return lines_.TrimmedText(); }
   Status NextLine() { return lines_.Next(); }
 
   Status AddressBlock();
@@ -155,17 +156,17 @@ Status AddressReader::AddressBlock() {
 // links the authors of its bracket list and appends its `cs` row. Leaves
 // the walk on the last line it used.
 Status AddressReader::AddressLine(int n) {
-  std::string t(text::Trim(Data()));
+  std::string t(Data());
   if (text::Contains("[", t)) {
     if (text::Contains(kSplitMarker, Data())) {
       RETURN_IF_ERROR(NextLine());
       while (text::Contains(kSplitMarker, Data()) &&
              Tag() == kContinuationTag && !lines_.AtEnd()) {
-        t += text::Trim(Data());
+        t += Data();
         RETURN_IF_ERROR(NextLine());
       }
       if (!text::Contains("[", Data()) && Tag() == kContinuationTag) {
-        t += text::Trim(Data());
+        t += Data();
       }
       t = text::Strtran(t, kSplitMarker, "");
     }
@@ -175,18 +176,18 @@ Status AddressReader::AddressLine(int n) {
     t = std::string(text::Ltrim(text::Trim(text::Substr(t, close + 1))));
   } else if (text::Contains(kSplitMarker, t)) {
     RETURN_IF_ERROR(NextLine());
-    t += text::Trim(Data());
+    t += Data();
     t = text::Strtran(t, kSplitMarker, "");
   }
   return AppendRow(kAddressArea, cs_, text::Ltrim(t), n);
 }
 
 Status AddressReader::ReprintBlock() {
-  std::string t(text::Trim(Data()));
+  std::string t(Data());
   RETURN_IF_ERROR(NextLine());
   while (text::PrefixEqual(Tag(), "  ") && !lines_.AtEnd()) {
     if (!t.ends_with(kSplitMarker)) t += ' ';
-    t += text::Trim(Data());
+    t += Data();
     RETURN_IF_ERROR(NextLine());
   }
   t = text::Strtran(t, kSplitMarker, "");

@@ -148,7 +148,7 @@ class ReferenceLines {
   // One reference line at the current line of `data`; may move on by one
   // line to join a piece of the same reference.
   Status HandleLine() {
-    text_.assign(text::Trim(lines_.Text()));
+    text_.assign(lines_.TrimmedText());
     if (text::Contains(kSplitMarker, text_)) {
       // Normalisation cut this line; its rest is the next line. The pieces
       // join without a gap.
@@ -195,7 +195,7 @@ class ReferenceLines {
     const std::int64_t line = lines_.line();
     RETURN_IF_ERROR(lines_.Next());
     if (lines_.AtRecordStart()) return lines_.ReturnTo(line);
-    text_.append(text::Ltrim(text::Trim(lines_.Text())));
+    text_.append(text::Ltrim(lines_.TrimmedText()));
     return Status();
   }
 

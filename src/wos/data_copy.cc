@@ -20,7 +20,7 @@ constexpr std::size_t kMaxRow = kCopyTagWidth + 1 + kCopyMaxText;
 DataCopyWriter::DataCopyWriter(stage::Context& ctx) : ctx_(ctx) {
   ctx_.data_copy = {};
   if (ctx_.fs.CreateAnonymous(&file_) != 0) file_.reset();
-  if (file_ != nullptr) buffer_.reserve(kPiece + kMaxRow);
+  if (file_ != nullptr) buffer_.resize(kPiece + kMaxRow);
 }
 
 void DataCopyWriter::Add(std::string_view tag, std::string_view text) {
@@ -30,28 +30,28 @@ void DataCopyWriter::Add(std::string_view tag, std::string_view text) {
     return;
   }
   const std::size_t n = text::Trim(text).size();
-  const std::size_t at = buffer_.size();
-  buffer_.resize(at + kCopyTagWidth + 1 + n);
-  std::uint8_t* row = buffer_.data() + at;
+  // The buffer has room for a whole row past kPiece.
+  std::uint8_t* row = buffer_.data() + used_;
   std::memcpy(row, tag.data(), kCopyTagWidth);
   row[kCopyTagWidth] = static_cast<std::uint8_t>(n);
   std::memcpy(row + kCopyTagWidth + 1, text.data(), n);
+  used_ += kCopyTagWidth + 1 + n;
   ++rows_;
-  if (buffer_.size() >= kPiece) Write();
+  if (used_ >= kPiece) Write();
 }
 
 void DataCopyWriter::Write() {
-  if (file_->WriteAt(size_, buffer_) != 0) {
+  if (file_->WriteAt(size_, std::span(buffer_.data(), used_)) != 0) {
     file_.reset();
     return;
   }
-  size_ += buffer_.size();
-  buffer_.clear();
+  size_ += used_;
+  used_ = 0;
 }
 
 void DataCopyWriter::Finish() {
   if (file_ == nullptr) return;
-  if (!buffer_.empty()) Write();
+  if (used_ > 0) Write();
   if (file_ == nullptr) return;
   ctx_.data_copy.file = std::move(file_);
   ctx_.data_copy.size = size_;

@@ -49,6 +49,7 @@ class DataCopyWriter {
   stage::Context& ctx_;
   std::unique_ptr<core::File> file_;  // null once given up
   std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;    // bytes of buffer_ that hold rows
   std::uint64_t size_ = 0;  // written to the file
   std::int64_t rows_ = 0;
 };
@@ -71,6 +72,11 @@ class DataCopyReader {
   // Made on the first call for a row: most rows of a walk are passed over
   // by their tag alone.
   std::string_view text() const;
+  // The text as stored, without the trailing blanks; valid until the next
+  // ReadAt or Blank.
+  std::string_view stored_text() const {
+    return {reinterpret_cast<const char*>(row_text_), row_length_};
+  }
   std::uint64_t end() const { return end_; }  // where the next row starts
 
  private:

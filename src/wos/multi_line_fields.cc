@@ -210,7 +210,7 @@ Status MultiLinePass::List(int which) {
   int n = 1;
   for (;;) {
     // The line's text, without trailing blanks; the field keeps 80.
-    value_.assign(text::Trim(lines_.Text()));
+    value_.assign(lines_.TrimmedText());
     db_.Select(area);
     RETURN_IF_ERROR(db_.Append());
     RETURN_IF_ERROR(db_.Replace(au, value_));

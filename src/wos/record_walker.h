@@ -32,6 +32,7 @@
 #include "core/status.h"
 #include "stage/context.h"
 #include "tablestore/workspace.h"
+#include "text/text.h"
 #include "wos/data_copy.h"
 
 namespace wos {
@@ -65,6 +66,12 @@ class RecordWalker {
   }
   std::string_view Text() const {
     return copy_ != nullptr ? copy_->text() : db_.Text(text_);
+  }
+  // Text() without its trailing blanks; valid until the walker moves. The
+  // copy holds the text so, so from the copy nothing is made or searched.
+  std::string_view TrimmedText() const {
+    return copy_ != nullptr ? copy_->stored_text()
+                            : text::Trim(db_.Text(text_));
   }
   // On a "PT " line: the line that starts the next record.
   bool AtRecordStart() const;

@@ -124,6 +124,7 @@ std::vector<std::string> Lines(testutil::StageContext& s) {
     std::string line = std::to_string(lines.line());
     line.append("|").append(std::to_string(lines.record_number()));
     line.append("|").append(lines.Tag()).append("|").append(lines.Text());
+    EXPECT_EQ(lines.TrimmedText(), text::Trim(lines.Text())) << line;
     line.append(lines.AtRecordStart() ? "|start" : "");
     seen.push_back(line);
     if (lines.AtEnd()) break;
