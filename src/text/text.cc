@@ -1,8 +1,13 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace text {
 
@@ -37,9 +42,25 @@ std::int64_t Rat(std::string_view needle, std::string_view s) {
 }
 
 std::string_view Trim(std::string_view s) {
-  // Stored fields are mostly padding: skip blanks eight at a time.
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
   std::size_t end = s.size();
+#if defined(__SSE2__)
+  // Stored fields are mostly padding: look at 16 bytes at a time, and take
+  // the last byte that is not a blank among them at once.
+  const __m128i blanks = _mm_set1_epi8(' ');
+  while (end >= 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + end - 16));
+    const auto others = ~static_cast<std::uint32_t>(
+                            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks))) &
+                        0xFFFFu;
+    if (others != 0) {
+      return s.substr(0, end - 16 + (32 - std::countl_zero(others)));
+    }
+    end -= 16;
+  }
+#endif
+  // Else, and for the rest: eight at a time, then byte by byte.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
   while (end >= 8) {
     std::uint64_t word;
     std::memcpy(&word, s.data() + end - 8, 8);

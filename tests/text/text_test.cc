@@ -60,9 +60,15 @@ TEST(TrimCase, TouchOnlyWhatTheyShould) {
   EXPECT_EQ(Trim("   "), "");
   EXPECT_EQ(Trim(" a "), " a");
   EXPECT_EQ(Trim("a\t"), "a\t");
-  // Runs of blanks shorter than, equal to and longer than a word of 8.
-  for (std::size_t text : {0, 1, 7, 8, 9, 17}) {
-    for (std::size_t blanks : {0, 1, 7, 8, 9, 16, 250}) {
+  // Any byte but the blank ends the trim, past ASCII and zero included.
+  for (const std::string& kept :
+       {std::string("\x80"), std::string("\xFF"), std::string(1, '\0')}) {
+    EXPECT_EQ(Trim(kept + std::string(20, ' ')), kept);
+  }
+  // Runs of blanks shorter than, equal to and longer than a word of 8 and
+  // a block of 16; text ending anywhere in a block.
+  for (std::size_t text : {0, 1, 7, 8, 9, 15, 16, 17, 31}) {
+    for (std::size_t blanks : {0, 1, 7, 8, 9, 15, 16, 17, 32, 33, 250}) {
       const std::string kept = std::string(text, 'x') + (text ? " y" : "");
       EXPECT_EQ(Trim(kept + std::string(blanks, ' ')), kept)
           << text << " + " << blanks;
