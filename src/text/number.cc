@@ -1,6 +1,7 @@
 #include "text/number.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,11 @@ namespace text {
 namespace {
 
 using U128 = unsigned __int128;
+
+// 10^0 to 10^22: every one an exact double.
+constexpr double kPowersOfTen[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Writes the decimal digits of v (v > 0) into a string.
 std::string Digits(U128 v) {
@@ -133,28 +139,38 @@ Number Val(std::string_view s) {
     negative = s[i] == '-';
     ++i;
   }
-  std::string number;
+  // The digits and at most one point.
+  const std::size_t start = i;
+  std::uint64_t digits_value = 0;  // of the first 19 digits, point aside
+  int digits = 0;
   bool point = false;
   int decimals = 0;
-  bool any_digit = false;
   for (; i < s.size(); ++i) {
     char c = s[i];
     if (c >= '0' && c <= '9') {
-      number += c;
-      any_digit = true;
+      if (digits < 19) digits_value = digits_value * 10 + (c - '0');
+      ++digits;
       if (point) ++decimals;
     } else if (c == '.' && !point) {
       point = true;
-      number += c;
     } else {
       break;
     }
   }
+  if (digits == 0) return Number{0, 10, 0};
   Number result;
   result.decimals = decimals;
   result.width = 10;
-  if (!any_digit) return Number{0, 10, 0};
-  result.value = std::strtod(number.c_str(), nullptr);
+  if (digits <= 15 && decimals <= 22) {
+    // Most numbers: the digits as a whole number (below 10^15) and the
+    // power of ten are both exact doubles, so their quotient, one correctly
+    // rounded division, is the double nearest the decimal value, as strtod
+    // gives it.
+    result.value = static_cast<double>(digits_value) / kPowersOfTen[decimals];
+  } else {
+    result.value =
+        std::strtod(std::string(s.substr(start, i - start)).c_str(), nullptr);
+  }
   if (negative) result.value = -result.value;
   return result;
 }

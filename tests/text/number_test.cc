@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace text {
 namespace {
 
@@ -79,6 +85,44 @@ TEST(Val, ReadsTheLeadingNumber) {
     Number n = Val(c.s);
     EXPECT_DOUBLE_EQ(n.value, c.value);
     EXPECT_EQ(n.decimals, c.decimals);
+  }
+}
+
+// Every value is the double nearest its decimal digits, bit for bit as
+// strtod reads them: short and long runs of digits, the point anywhere,
+// leading zeros, and runs past what a double holds exactly.
+TEST(Val, GivesTheDoubleNearestItsDigits) {
+  std::mt19937_64 random(7);
+  std::vector<std::string> numbers = {
+      "0.1",
+      "0.3",
+      "2.675",
+      "9007199254740993",
+      "999999999999999",
+      "0.000000000000000000001",
+      "123456789012345.6",
+      "1.",
+      "00000000000000000001.5",
+      "179769313486231570000000000000000000000"};
+  for (int i = 0; i < 200000; ++i) {
+    const int length = 1 + static_cast<int>(random() % 24);
+    std::string n;
+    for (int d = 0; d < length; ++d)
+      n += static_cast<char>('0' + random() % 10);
+    if (random() % 2 == 0) {
+      const auto at = static_cast<std::ptrdiff_t>(random() % (n.size() + 1));
+      n.insert(n.begin() + at, '.');
+    }
+    numbers.push_back(n);
+  }
+  for (const std::string& n : numbers) {
+    for (const char* sign : {"", "-"}) {
+      const std::string s = std::string(sign) + n;
+      const double expected = std::strtod(s.c_str(), nullptr);
+      const double got = Val(s).value;
+      ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+          << s << ": " << got << " against " << expected;
+    }
   }
 }
 
