@@ -29,15 +29,26 @@ std::string_view Substr(std::string_view s, std::int64_t start,
                   static_cast<std::size_t>(std::min(count, available)));
 }
 
+namespace {
+
+// A needle of one byte, the most common, is looked for as a byte: the
+// search for a string compares at every place its first byte occurs.
+std::size_t Find(std::string_view s, std::string_view needle) {
+  return needle.size() == 1 ? s.find(needle[0]) : s.find(needle);
+}
+
+}  // namespace
+
 std::int64_t At(std::string_view needle, std::string_view s) {
   if (needle.empty() || needle.size() > s.size()) return 0;
-  std::size_t pos = s.find(needle);
+  std::size_t pos = Find(s, needle);
   return pos == std::string_view::npos ? 0 : static_cast<std::int64_t>(pos) + 1;
 }
 
 std::int64_t Rat(std::string_view needle, std::string_view s) {
   if (needle.empty() || needle.size() > s.size()) return 0;
-  std::size_t pos = s.rfind(needle);
+  // As in Find: rfind of a string compares at every place from the end.
+  std::size_t pos = needle.size() == 1 ? s.rfind(needle[0]) : s.rfind(needle);
   return pos == std::string_view::npos ? 0 : static_cast<std::int64_t>(pos) + 1;
 }
 
@@ -133,7 +144,7 @@ int Compare(std::string_view a, std::string_view b) {
 }
 
 bool Contains(std::string_view a, std::string_view b) {
-  return !a.empty() && b.find(a) != std::string_view::npos;
+  return !a.empty() && Find(b, a) != std::string_view::npos;
 }
 
 bool GreaterThanBlank(std::string_view trimmed) {

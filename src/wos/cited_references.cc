@@ -48,19 +48,19 @@ constexpr std::int64_t kDoiLimit = 90;
 std::string_view CitedSource(std::string_view t) {
   std::string_view source = " ";
   std::string_view year_first_source;
-  if (text::Contains(",", t)) {
+  // Each "," is looked for once: At gives 0 where Contains is false.
+  if (const std::int64_t first = text::At(",", t); first > 0) {
     // After the first "," comes its blank; both are dropped.
-    source = text::Substr(t, text::At(",", t) + 2);
+    source = text::Substr(t, first + 2);
+    const std::int64_t second = text::At(",", source);
     if (text::PrefixEqual(t, "19") || text::PrefixEqual(t, "20")) {
       year_first_source =
-          text::Contains(",", source)
-              ? text::Substr(source, 1, text::At(",", source) - 1)
-              : source;
+          second > 0 ? text::Substr(source, 1, second - 1) : source;
     }
-    if (text::Contains(",", source)) {
-      source = text::Substr(source, text::At(",", source) + 2);
-      if (text::Contains(",", source)) {
-        source = text::Substr(source, 1, text::At(",", source) - 1);
+    if (second > 0) {
+      source = text::Substr(source, second + 2);
+      if (const std::int64_t third = text::At(",", source); third > 0) {
+        source = text::Substr(source, 1, third - 1);
       }
     } else {
       source = " ";
@@ -95,8 +95,7 @@ Status DeriveAuthorAndYear(Workspace& db, const DerivedFields& f,
     RETURN_IF_ERROR(db.Replace(f.journalcr, scratch));
   }
   scratch.assign(db.Text(f.cr));
-  if (text::Contains(",", scratch)) {
-    const std::int64_t comma = text::At(",", scratch);
+  if (const std::int64_t comma = text::At(",", scratch); comma > 0) {
     const text::Number year = text::Val(text::Substr(scratch, comma + 2, 4));
     RETURN_IF_ERROR(db.Replace(f.rau, text::Substr(scratch, 1, comma - 1)));
     if (year.value > 0) RETURN_IF_ERROR(db.Replace(f.rpy, year.value));

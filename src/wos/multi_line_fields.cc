@@ -8,6 +8,7 @@
 // A multi-line field is written again at every continuation line, each time
 // from the whole text joined so far; memo fields too, so the memo file
 // holds each intermediate value as the run wrote it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,14 @@ struct TagUse {
   int which = 0;
 };
 
+// A tag's three bytes as one number, so that a line's tag is compared
+// with each entry below at once.
+constexpr std::uint32_t TagCode(std::string_view tag) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 16;
+}
+
 // Compared in this order; the first match decides. Tags are three
 // characters, so prefix-equal with a three-character literal is equality.
 TagUse Classify(std::string_view tag) {
@@ -57,8 +66,10 @@ TagUse Classify(std::string_view tag) {
       {"SE ", {Kind::kSource, 1}},   {"AU ", {Kind::kList, 0}},
       {"AF ", {Kind::kList, 1}},     {"EM ", {Kind::kList, 2}},
   };
+  if (tag.size() < 3) return TagUse{};
+  const std::uint32_t code = TagCode(tag);
   for (const auto& entry : kTags) {
-    if (text::PrefixEqual(tag, entry.tag)) return entry.use;
+    if (code == TagCode(entry.tag)) return entry.use;
   }
   return TagUse{};
 }
