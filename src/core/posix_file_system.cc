@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/error_report.h"
 #include "core/file_helper.h"
 #include "core/file_system.h"
+#include "core/helper_thread.h"
 
 namespace core {
 namespace {
@@ -38,18 +40,38 @@ class PosixFile;
 // What the files of one file system share. Like the files, used from one
 // thread.
 struct OpenFiles {
+  // Waits for the descriptors being closed.
+  ~OpenFiles() {
+    for (std::thread& closing : closings) closing.join();
+  }
+
+  // Closes `fd` on a helper thread when one can be had. The last close of
+  // a file without a name frees its blocks, which for a large file means
+  // waiting for the disk; the program need not wait with it.
+  void CloseSoon(int fd) {
+    std::thread closing;
+    if (!StartHelperThread([fd] { ::close(fd); }, &closing)) {
+      ::close(fd);
+      return;
+    }
+    closings.push_back(std::move(closing));
+  }
+
   // The files open, by device and inode: a write through one of them must
   // reach what the others have read ahead.
   std::map<std::pair<dev_t, ino_t>, std::vector<PosixFile*>> by_inode;
   int reading_ahead = 0;  // files whose helper reads ahead now
+  std::vector<std::thread> closings;
 };
 
 class PosixFile final : public File {
  public:
   // `size` is the file's length when opened: writing on from there is
   // writing front to back too.
-  PosixFile(int fd, const struct stat& st, std::shared_ptr<OpenFiles> open)
+  PosixFile(int fd, const struct stat& st, std::shared_ptr<OpenFiles> open,
+            bool anonymous)
       : fd_(fd),
+        anonymous_(anonymous),
         open_(std::move(open)),
         key_(st.st_dev, st.st_ino),
         same_file_(&open_->by_inode[key_]),
@@ -60,7 +82,11 @@ class PosixFile final : public File {
   }
   ~PosixFile() override {
     helper_.reset();  // its thread works on fd_ until it is gone
-    ::close(fd_);
+    if (anonymous_) {
+      open_->CloseSoon(fd_);
+    } else {
+      ::close(fd_);
+    }
     std::erase(*same_file_, this);
     if (same_file_->empty()) open_->by_inode.erase(key_);
   }
@@ -210,6 +236,7 @@ class PosixFile final : public File {
   }
 
   int fd_;
+  const bool anonymous_;  // no name: its last close frees it
   std::shared_ptr<OpenFiles> open_;
   const std::pair<dev_t, ino_t> key_;
   std::vector<PosixFile*>* same_file_;  // open_'s entry: this one among them
@@ -262,7 +289,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
-    return Finish(fd, false, out);
+    return Finish(fd, false, out, /*anonymous=*/true);
   }
 
   int Remove(const std::string& path) override {
@@ -298,7 +325,8 @@ class PosixFileSystem final : public FileSystem {
     return root_.empty() ? path : root_ + "/" + path;
   }
 
-  int Finish(int fd, bool exclusive, std::unique_ptr<File>* out) {
+  int Finish(int fd, bool exclusive, std::unique_ptr<File>* out,
+             bool anonymous = false) {
     struct stat st;
     int error = ::fstat(fd, &st) != 0 ? errno
                 : S_ISDIR(st.st_mode) ? EISDIR
@@ -312,7 +340,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
-    *out = std::make_unique<PosixFile>(fd, st, open_files_);
+    *out = std::make_unique<PosixFile>(fd, st, open_files_, anonymous);
     return 0;
   }
 
