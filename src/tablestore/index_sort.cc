@@ -20,6 +20,17 @@ constexpr std::size_t kLengthSize = 2;
 // How many keys ahead a run is asked for from memory while it is written.
 constexpr std::size_t kPrefetchAhead = 16;
 
+// Key bytes [from, from + 8) as a big-endian number, bytes past the key
+// as 0, so that numbers compare as the bytes do.
+std::uint64_t KeyWord(const std::uint8_t* key, std::size_t key_length,
+                      std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < from + 8; ++i) {
+    word = (word << 8) | (i < key_length ? key[i] : 0);
+  }
+  return word;
+}
+
 // Keys go into run files without their trailing blanks (names in a key of
 // 80 take some 20), which makes the runs about a third of the size.
 class RunWriter {
@@ -89,11 +100,14 @@ class RunReader {
     std::fill(key_.begin() + static_cast<std::ptrdiff_t>(length), key_.end(),
               std::uint8_t{' '});
     record_ = core::LoadLe32(at + length);
+    head_ = KeyWord(key_.data(), key_.size(), 0);
     pos_ += kLengthSize + length + kRecordSize;
     *more = true;
     return core::Status();
   }
   const std::uint8_t* Key() const { return key_.data(); }
+  // The key's first eight bytes as a number that compares as they do.
+  std::uint64_t Head() const { return head_; }
   std::uint32_t Record() const { return record_; }
 
  private:
@@ -122,6 +136,7 @@ class RunReader {
   std::unique_ptr<core::File> file_;
   std::vector<std::uint8_t> key_;
   std::uint32_t record_ = 0;
+  std::uint64_t head_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t offset_ = 0;
   std::size_t filled_ = 0;
@@ -224,8 +239,11 @@ class MergeSource final : public EntrySource {
   struct AfterRun {
     const MergeSource* self;
     bool operator()(std::size_t a, std::size_t b) const {
-      int c = std::memcmp(self->runs_[a]->Key(), self->runs_[b]->Key(),
-                          self->key_length_);
+      const RunReader& run_a = *self->runs_[a];
+      const RunReader& run_b = *self->runs_[b];
+      // Most keys differ in their first eight bytes.
+      if (run_a.Head() != run_b.Head()) return run_a.Head() > run_b.Head();
+      int c = std::memcmp(run_a.Key(), run_b.Key(), self->key_length_);
       return c > 0 || (c == 0 && a > b);
     }
   };
@@ -268,17 +286,6 @@ class MemorySource final : public EntrySource {
   std::size_t key_length_;
   std::size_t next_ = 0;
 };
-
-// Key bytes [from, from + 8) as a big-endian number, bytes past the key
-// as 0, so that numbers compare as the bytes do.
-std::uint64_t KeyWord(const std::uint8_t* key, std::size_t key_length,
-                      std::size_t from) {
-  std::uint64_t word = 0;
-  for (std::size_t i = from; i < from + 8; ++i) {
-    word = (word << 8) | (i < key_length ? key[i] : 0);
-  }
-  return word;
-}
 
 }  // namespace
 
