@@ -31,10 +31,29 @@ std::string_view Substr(std::string_view s, std::int64_t start,
 
 namespace {
 
-// A needle of one byte, the most common, is looked for as a byte: the
-// search for a string compares at every place its first byte occurs.
+// The search for a string calls a compare at every place its first byte
+// occurs, and the needles here are mostly one byte or a few. One byte is
+// looked for as a byte; a few are compared in place, byte by byte, where
+// the first one occurs.
 std::size_t Find(std::string_view s, std::string_view needle) {
-  return needle.size() == 1 ? s.find(needle[0]) : s.find(needle);
+  constexpr std::size_t kShort = 8;
+  if (needle.size() == 1) return s.find(needle[0]);
+  if (needle.size() > kShort || needle.size() > s.size()) {
+    return s.find(needle);
+  }
+  const char* data = s.data();
+  const std::size_t last = s.size() - needle.size();  // the last place
+  std::size_t at = 0;
+  while (at <= last) {
+    const void* hit = std::memchr(data + at, needle[0], last - at + 1);
+    if (hit == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    std::size_t i = 1;
+    while (i < needle.size() && data[at + i] == needle[i]) ++i;
+    if (i == needle.size()) return at;
+    ++at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace text {
@@ -54,6 +56,31 @@ TEST(AtRat, FindFirstAndLast) {
   EXPECT_FALSE(Contains("", "abc"));
   EXPECT_TRUE(Contains("PT", "PT "));
   EXPECT_FALSE(Contains("PT ", "\xEFPT"));
+}
+
+// At, Rat and Contains find what the standard search finds, for needles
+// of one byte, a few and many, over texts where partial matches abound.
+TEST(Search, AgreesWithTheStandardSearch) {
+  std::mt19937 random(3);
+  auto text_of = [&](std::size_t length) {
+    std::string t;
+    for (std::size_t i = 0; i < length; ++i) t += "ab, "[random() % 4];
+    return t;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string s = text_of(random() % 40);
+    const std::string needle = text_of(1 + random() % 10);
+    const std::size_t found = s.find(needle);
+    const std::size_t found_last = s.rfind(needle);
+    SCOPED_TRACE("\"" + needle + "\" in \"" + s + "\"");
+    EXPECT_EQ(At(needle, s), found == std::string::npos
+                                 ? 0
+                                 : static_cast<std::int64_t>(found) + 1);
+    EXPECT_EQ(Rat(needle, s), found_last == std::string::npos
+                                  ? 0
+                                  : static_cast<std::int64_t>(found_last) + 1);
+    EXPECT_EQ(Contains(needle, s), found != std::string::npos);
+  }
 }
 
 TEST(TrimCase, TouchOnlyWhatTheyShould) {
