@@ -101,6 +101,7 @@ class RunReader {
               std::uint8_t{' '});
     record_ = core::LoadLe32(at + length);
     head_ = KeyWord(key_.data(), key_.size(), 0);
+    length_ = length;
     pos_ += kLengthSize + length + kRecordSize;
     *more = true;
     return core::Status();
@@ -108,6 +109,8 @@ class RunReader {
   const std::uint8_t* Key() const { return key_.data(); }
   // The key's first eight bytes as a number that compares as they do.
   std::uint64_t Head() const { return head_; }
+  // The key's length without its trailing blanks: past it, only blanks.
+  std::size_t Length() const { return length_; }
   std::uint32_t Record() const { return record_; }
 
  private:
@@ -137,6 +140,7 @@ class RunReader {
   std::vector<std::uint8_t> key_;
   std::uint32_t record_ = 0;
   std::uint64_t head_ = 0;
+  std::size_t length_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t offset_ = 0;
   std::size_t filled_ = 0;
@@ -213,9 +217,11 @@ class MergeSource final : public EntrySource {
       RunReader& reader = *runs_[run];
       bool duplicate =
           unique_ && have_current_ &&
-          std::memcmp(reader.Key(), current_.data(), key_length_) == 0;
+          std::memcmp(reader.Key(), current_.data(),
+                      std::max(reader.Length(), current_length_)) == 0;
       if (!duplicate) {
         std::memcpy(current_.data(), reader.Key(), key_length_);
+        current_length_ = reader.Length();
         current_record_ = reader.Record();
         have_current_ = true;
       }
@@ -243,7 +249,9 @@ class MergeSource final : public EntrySource {
       const RunReader& run_b = *self->runs_[b];
       // Most keys differ in their first eight bytes.
       if (run_a.Head() != run_b.Head()) return run_a.Head() > run_b.Head();
-      int c = std::memcmp(run_a.Key(), run_b.Key(), self->key_length_);
+      // Past the longer of the two lengths both keys hold blanks only.
+      int c = std::memcmp(run_a.Key(), run_b.Key(),
+                          std::max(run_a.Length(), run_b.Length()));
       return c > 0 || (c == 0 && a > b);
     }
   };
@@ -254,6 +262,7 @@ class MergeSource final : public EntrySource {
   bool unique_;
   std::vector<std::size_t> heap_;
   std::vector<std::uint8_t> current_;
+  std::size_t current_length_ = 0;  // past it current_ holds blanks only
   std::uint32_t current_record_ = 0;
   bool have_current_ = false;
 };
