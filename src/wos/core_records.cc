@@ -52,21 +52,15 @@ constexpr std::array<std::string_view, kSlotCount> kTags = {
     "J9 ", "PY ", "PD ", "VL ", "IS ", "UT ", "PM ", "RP ",
     "DE ", "NR ", "GA ", "Z9 ", "U1 ", "U2 ", "DI "};
 
-// The slot of a line's tag, kSlotCount when no field is taken from it. A
-// tag is three characters, so prefix-equal with a three-character literal
-// is equality; the tags are compared as three-byte numbers.
-constexpr std::uint32_t TagCode(std::string_view tag) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 16;
-}
-
 constexpr std::array<std::uint32_t, kSlotCount> kTagCodes = [] {
   std::array<std::uint32_t, kSlotCount> codes{};
   for (std::size_t i = 0; i < kSlotCount; ++i) codes[i] = TagCode(kTags[i]);
   return codes;
 }();
 
+// The slot of a line's tag, kSlotCount when no field is taken from it. A
+// tag is three characters, so prefix-equal with a three-character literal
+// is equality; the tags are compared as three-byte numbers.
 std::size_t SlotOf(std::string_view tag) {
   if (tag.size() < 3) return kSlotCount;
   const std::uint32_t code = TagCode(tag);

@@ -44,14 +44,6 @@ struct TagUse {
   int which = 0;
 };
 
-// A tag's three bytes as one number, so that a line's tag is compared
-// with each entry below at once.
-constexpr std::uint32_t TagCode(std::string_view tag) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 16;
-}
-
 // Compared in this order; the first match decides. Tags are three
 // characters, so prefix-equal with a three-character literal is equality.
 TagUse Classify(std::string_view tag) {

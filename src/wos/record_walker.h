@@ -42,6 +42,14 @@ using core::Status;
 inline constexpr int kDataArea = 1;  // data: one row per tagged line
 inline constexpr int kCoreArea = 2;  // core: one row per record
 
+// A tag's three bytes as one number, so that a line's tag is compared with
+// a list of tags one number at a time. REQUIRES: tag.size() >= 3.
+constexpr std::uint32_t TagCode(std::string_view tag) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 16;
+}
+
 class RecordWalker {
  public:
   enum class Core {
