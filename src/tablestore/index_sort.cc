@@ -358,9 +358,13 @@ bool EntrySorter::ItemLess::operator()(const SortItem& a,
                                        const SortItem& b) const {
   if (a.head != b.head) return a.head < b.head;
   if (a.next != b.next) return a.next < b.next;
-  if (rest != 0) {
-    int c = std::memcmp(keys + std::size_t{a.index} * key_length + 16,
-                        keys + std::size_t{b.index} * key_length + 16, rest);
+  // Past the longer of the two lengths both keys hold blanks only, so
+  // equal keys, common among names, need no compare of their bytes.
+  const std::size_t longer = std::max(a.length, b.length);
+  if (longer > 16) {
+    int c =
+        std::memcmp(keys + std::size_t{a.index} * key_length + 16,
+                    keys + std::size_t{b.index} * key_length + 16, longer - 16);
     if (c != 0) return c < 0;
   }
   // The index breaks ties, so sorts are stable.
@@ -368,8 +372,7 @@ bool EntrySorter::ItemLess::operator()(const SortItem& a,
 }
 
 EntrySorter::ItemLess EntrySorter::Less() const {
-  return ItemLess{keys_.data(), key_length_,
-                  key_length_ > 16 ? key_length_ - 16 : 0};
+  return ItemLess{keys_.data(), key_length_};
 }
 
 void EntrySorter::SortBatch(Batch batch) {
@@ -378,9 +381,11 @@ void EntrySorter::SortBatch(Batch batch) {
   SortItem* order = order_.data() + batch.begin;
   for (std::size_t i = batch.begin; i < batch.begin + batch.count; ++i) {
     const std::uint8_t* key = keys + i * key_length;
-    order[i - batch.begin] =
-        SortItem{KeyWord(key, key_length, 0), KeyWord(key, key_length, 8),
-                 static_cast<std::uint32_t>(i)};
+    const std::size_t length =
+        text::Trim({reinterpret_cast<const char*>(key), key_length}).size();
+    order[i - batch.begin] = SortItem{
+        KeyWord(key, key_length, 0), KeyWord(key, key_length, 8),
+        static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(length)};
   }
   std::sort(order, order + batch.count, Less());
 }

@@ -63,7 +63,8 @@ class EntrySorter {
     // Key bytes 0-7 and 8-15, big-endian: most compares need no more.
     std::uint64_t head;
     std::uint64_t next;
-    std::uint32_t index;  // position in the store: the tie-breaker
+    std::uint32_t index;   // position in the store: the tie-breaker
+    std::uint32_t length;  // key bytes before its trailing blanks
   };
   // A stretch of the store's entries: one batch.
   struct Batch {
@@ -74,7 +75,6 @@ class EntrySorter {
   struct ItemLess {
     const std::uint8_t* keys;
     std::size_t key_length;
-    std::size_t rest;  // key bytes past the first 16
     bool operator()(const SortItem& a, const SortItem& b) const;
   };
   ItemLess Less() const;
