@@ -1,5 +1,5 @@
 """The progress row: on a terminal the bottom row names the step at work
-and how far it has come while the stages run on a generated 20 MB export,
+and how far it has come while the stages run on a generated 80 MB export,
 and gives the row back to the screen at the end and at an error box."""
 import os
 import re
@@ -21,7 +21,7 @@ class ProgressRowTest(unittest.TestCase):
     def setUpClass(cls):
         cls.export_dir = tempfile.mkdtemp(prefix="affilnet-progress-")
         cls.export = os.path.join(cls.export_dir, "export.txt")
-        subprocess.run(["/usr/bin/python3", GEN_EXPORT, "20M", cls.export,
+        subprocess.run(["/usr/bin/python3", GEN_EXPORT, "80M", cls.export,
                         "--seed", "1"], check=True, capture_output=True)
 
     @classmethod
