@@ -35,6 +35,15 @@ namespace {
 // and the advice is given, by a helper thread of the file (file_helper.h),
 // so that streaming a file costs the program's own thread little more than
 // the copies between its buffers and the kernel's.
+//
+// A file written front to back for more than a little while also has its
+// blocks reserved a stretch ahead of the writes (fallocate, the size kept):
+// a write into a new page then finds its blocks allocated, where otherwise
+// the file system reserves and maps them page by page inside the write,
+// a fifth of its cost. What is reserved past the end of a file is given
+// back when the file is closed or cut. Reserving never makes a write fail
+// that would succeed without it: at the first full disk every reservation
+// is given back, reserving stops, and the write is tried again.
 class PosixFile;
 
 // What the files of one file system share. Like the files, used from one
@@ -61,6 +70,8 @@ struct OpenFiles {
   // reach what the others have read ahead.
   std::map<std::pair<dev_t, ino_t>, std::vector<PosixFile*>> by_inode;
   int reading_ahead = 0;  // files whose helper reads ahead now
+  // Cleared at the first failure to reserve or the first full disk.
+  bool reserving = true;
   std::vector<std::thread> closings;
 };
 
@@ -83,8 +94,9 @@ class PosixFile final : public File {
   ~PosixFile() override {
     helper_.reset();  // its thread works on fd_ until it is gone
     if (anonymous_) {
-      open_->CloseSoon(fd_);
+      open_->CloseSoon(fd_);  // its last close frees every block
     } else {
+      GiveBackReserved();
       ::close(fd_);
     }
     std::erase(*same_file_, this);
@@ -123,15 +135,22 @@ class PosixFile final : public File {
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
     StopReadsAhead(offset, data.size());
+    Reserve(offset, data.size());
     std::size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
                            static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
+      const int error = n < 0 ? errno : n == 0 ? ENOSPC : 0;
+      if (error == EINTR) continue;
+      if (error == ENOSPC || error == EDQUOT) {
+        // The room reserved for other files may be the room this write
+        // needs: it is given back, and the write tried once more.
+        if (open_->reserving) {
+          StopReserving();
+          continue;
+        }
       }
-      if (n == 0) return ENOSPC;
+      if (error != 0) return error;
       done += static_cast<std::size_t>(n);
     }
     WroteRange(offset, data.size());
@@ -141,6 +160,7 @@ class PosixFile final : public File {
   int Truncate(std::uint64_t size) override {
     StopReadsAhead(size, UINT64_MAX - size);
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
+    reserved_ = std::min(reserved_, size);  // the cut gave back the rest
     // Writing on from the new end is writing front to back again.
     front_ = std::min(front_, size);
     started_ = std::min(started_, size / kWindow * kWindow);
@@ -161,6 +181,53 @@ class PosixFile final : public File {
   // Read-ahead starts once this much has been read front to back, so that
   // small files and reads here and there never start a thread.
   static constexpr std::uint64_t kReadAheadAfter = 1 << 20;
+  // Blocks are reserved kReserve at a time once this much has been written
+  // front to back, so that small files never reserve.
+  static constexpr std::uint64_t kReserveAfter = 1 << 20;
+  static constexpr std::uint64_t kReserve = 16 << 20;
+
+  // Before a write of [offset, offset + size) that carries the front on:
+  // reserves the blocks from there on when the write goes past what is
+  // reserved already.
+  void Reserve(std::uint64_t offset, std::size_t size) {
+    const std::uint64_t end = offset + size;
+    if (end <= reserved_ || !open_->reserving || front_ < kReserveAfter ||
+        offset > front_ + kMaxGap) {
+      return;
+    }
+    const std::uint64_t from = std::max(reserved_, offset);
+    const std::uint64_t length = std::max(kReserve, end - from);
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                    static_cast<off_t>(length)) != 0) {
+      // No reservations on this file system, or no room for them: the
+      // writes find their blocks themselves, as without.
+      StopReserving();
+      return;
+    }
+    reserved_ = from + length;
+  }
+
+  // Gives back the blocks reserved past the end of the file: cutting a
+  // file at its own length frees them and changes nothing it holds.
+  void GiveBackReserved() {
+    if (reserved_ == 0) return;
+    struct stat st;
+    // Should either call fail, the blocks stay with the file until it is
+    // next cut or removed; what the file holds is the same either way.
+    if (::fstat(fd_, &st) == 0 &&
+        reserved_ > static_cast<std::uint64_t>(st.st_size)) {
+      (void)::ftruncate(fd_, st.st_size);
+    }
+    reserved_ = 0;
+  }
+
+  // Gives back what every open file has reserved, and reserves no more.
+  void StopReserving() {
+    open_->reserving = false;
+    for (auto& [key, files] : open_->by_inode) {
+      for (PosixFile* file : files) file->GiveBackReserved();
+    }
+  }
 
   FileHelper& Helper() {
     if (helper_ == nullptr) {
@@ -245,9 +312,10 @@ class PosixFile final : public File {
   std::uint64_t reader_end_ = 0;
   std::uint64_t read_front_ = 0;
   std::uint64_t read_dropped_ = 0;
-  std::uint64_t front_;    // end of the bytes written front to back
-  std::uint64_t started_;  // write-out started below this offset
-  std::uint64_t dropped_;  // dropped from the cache below this offset
+  std::uint64_t front_;         // end of the bytes written front to back
+  std::uint64_t reserved_ = 0;  // blocks reserved below this offset
+  std::uint64_t started_;       // write-out started below this offset
+  std::uint64_t dropped_;       // dropped from the cache below this offset
 };
 
 class PosixFileSystem final : public FileSystem {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +114,96 @@ TEST(PosixFileSystem, LongFileWrittenAndReadFrontToBackReadsBackExactly) {
     fill(p, &piece);
     if (p == 0) std::memcpy(piece.data(), "header", 6);
     ASSERT_EQ(back, piece) << "piece " << p;
+  }
+}
+
+// A file written front to back has blocks reserved ahead of its writer;
+// what lies past its end must go back when it is cut and when it is closed,
+// so that no file keeps more room on the disk than its bytes take, and the
+// bytes read back exactly.
+TEST(PosixFileSystem, BlocksReservedAheadOfAWriterAreGivenBack) {
+  testutil::ScopedTempDir dir;
+  auto fs = NewPosixFileSystem(dir.path());
+  const std::string path = dir.File("table.dbf");
+  // Room on the disk beyond the file's length rounded up to its blocks.
+  auto room_past_end = [&] {
+    struct stat st;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t used = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    const std::uint64_t block = static_cast<std::uint64_t>(st.st_blksize);
+    const std::uint64_t whole = (size + block - 1) / block * block;
+    return used > whole ? used - whole : 0;
+  };
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<std::uint8_t> piece(kPiece);
+  auto fill = [&](std::size_t p) {
+    for (std::size_t i = 0; i < kPiece; ++i) {
+      piece[i] = static_cast<std::uint8_t>(p * 7 + i);
+    }
+  };
+  std::unique_ptr<File> f;
+  ASSERT_EQ(fs->Create("table.dbf", &f), 0);
+  for (std::size_t p = 0; p < 48; ++p) {  // 3 MiB
+    fill(p);
+    ASSERT_EQ(f->WriteAt(p * kPiece, piece), 0);
+  }
+  ASSERT_EQ(f->Truncate(40 * kPiece + 100), 0);
+  EXPECT_EQ(room_past_end(), 0u) << "after the cut";
+  for (std::size_t p = 40; p < 80; ++p) {  // written on from the cut
+    fill(p);
+    ASSERT_EQ(f->WriteAt(p * kPiece + 100, piece), 0);
+  }
+  f.reset();
+  EXPECT_EQ(room_past_end(), 0u) << "after the close";
+  EXPECT_EQ(std::filesystem::file_size(path), 80 * kPiece + 100);
+
+  ASSERT_EQ(fs->Open("table.dbf", OpenMode::kReadShared, &f), 0);
+  std::vector<std::uint8_t> back(kPiece);
+  std::size_t n = 0;
+  for (std::size_t p = 0; p < 80; ++p) {
+    const std::uint64_t at = p * kPiece + (p < 40 ? 0 : 100);
+    ASSERT_EQ(f->ReadAt(at, back, &n), 0);
+    fill(p);
+    ASSERT_EQ(back, piece) << "piece " << p;
+  }
+}
+
+// Reserving must never make a write fail that would succeed without it. On
+// a disk of 20 MiB, one file written front to back holds a reservation of
+// 16 MiB while another, written back to front (so never reserving itself),
+// needs 6 MiB: the disk fills, the reservation goes back, and the write
+// succeeds. Needs a small file system of its own: a tmpfs mounted for the
+// test (as root), else skipped.
+TEST(PosixFileSystem, AFullDiskTakesBackReservationsBeforeAWriteFails) {
+  testutil::ScopedTempDir dir;
+  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=20m") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{dir.path()};
+  auto fs = NewPosixFileSystem(dir.path());
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::vector<std::uint8_t> piece(kPiece, 'x');
+  std::unique_ptr<File> ahead, behind;
+  ASSERT_EQ(fs->Create("ahead.dbf", &ahead), 0);
+  for (std::size_t p = 0; p < 40; ++p) {  // 2.5 MiB, 16 MiB reserved
+    ASSERT_EQ(ahead->WriteAt(p * kPiece, piece), 0);
+  }
+  ASSERT_EQ(fs->Create("behind.dbf", &behind), 0);
+  for (std::size_t p = 96; p-- > 0;) {  // 6 MiB
+    ASSERT_EQ(behind->WriteAt(p * kPiece, piece), 0) << "piece " << p;
+  }
+  // The disk is really full only past what both files hold.
+  for (std::size_t p = 40;; ++p) {
+    const int error = ahead->WriteAt(p * kPiece, piece);
+    if (error != 0) {
+      EXPECT_EQ(error, ENOSPC);
+      EXPECT_GT(p, 150u);  // over 9 MiB more than before
+      break;
+    }
   }
 }
 
