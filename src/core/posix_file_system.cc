@@ -186,13 +186,19 @@ class PosixFile final : public File {
   static constexpr std::uint64_t kReserveAfter = 1 << 20;
   static constexpr std::uint64_t kReserve = 16 << 20;
 
+  // A write at `offset` goes on from the front, small gaps allowed (a memo
+  // file leaves the unused end of a block unwritten).
+  bool CarriesFrontOn(std::uint64_t offset) const {
+    return offset <= front_ + kMaxGap;
+  }
+
   // Before a write of [offset, offset + size) that carries the front on:
   // reserves the blocks from there on when the write goes past what is
   // reserved already.
   void Reserve(std::uint64_t offset, std::size_t size) {
     const std::uint64_t end = offset + size;
     if (end <= reserved_ || !open_->reserving || front_ < kReserveAfter ||
-        offset > front_ + kMaxGap) {
+        !CarriesFrontOn(offset)) {
       return;
     }
     const std::uint64_t from = std::max(reserved_, offset);
@@ -244,11 +250,10 @@ class PosixFile final : public File {
   }
 
   // Follows the front of a file written on from its start or from where it
-  // ended when opened, small gaps allowed (a memo file leaves the unused
-  // end of a block unwritten); writes elsewhere (a header, a page in the
-  // middle) leave the front alone.
+  // ended when opened; writes elsewhere (a header, a page in the middle)
+  // leave the front alone.
   void WroteRange(std::uint64_t offset, std::size_t size) {
-    if (offset > front_ + kMaxGap) return;
+    if (!CarriesFrontOn(offset)) return;
     front_ = std::max(front_, offset + size);
     const std::uint64_t complete = front_ / kWindow * kWindow;
     if (complete <= started_) return;
