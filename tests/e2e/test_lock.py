@@ -123,8 +123,11 @@ class DirectoryLockTest(unittest.TestCase):
             self.assertIsNone(first.poll(), "the first run ended early")
             time.sleep(0.001)
         os.kill(first.pid, signal.SIGSTOP)
-        self.assertIsNone(first.poll(),
-                          "the first run ended before it could be stopped")
+        # kill returns before every thread has stopped: a call in flight
+        # may still finish. The stop is reported once all have.
+        _, status = os.waitpid(first.pid, os.WUNTRACED)
+        self.assertTrue(os.WIFSTOPPED(status),
+                        "the first run ended before it could be stopped")
         self.assertTrue(lock_held(cwd))
         self.assertTrue(os.path.exists(os.path.join(cwd, "data2.txt")))
         return first
