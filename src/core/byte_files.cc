@@ -165,7 +165,9 @@ Status ByteFiles::Close(int handle) {
   Handle* h = Find(handle);
   if (h == nullptr) return Status();
   std::unique_ptr<Handle> closing = std::move(handles_[handle - 1]);
-  if (int error = closing->Flush()) {
+  int error = closing->Flush();
+  if (error == 0) error = closing->file->Flush();
+  if (error != 0) {
     return Report(report_, errors::ByteFileWrite(closing->name, error));
   }
   return Status();

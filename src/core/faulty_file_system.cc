@@ -67,6 +67,11 @@ class FaultyFile final : public File {
 
   int Size(std::uint64_t* size) override { return base_->Size(size); }
 
+  int Flush() override {
+    if (int error = fs_.Check(FaultOp::kFlush, path_)) return error;
+    return base_->Flush();
+  }
+
  private:
   FaultyFileSystem& fs_;
   std::string path_;

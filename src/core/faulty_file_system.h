@@ -16,8 +16,18 @@
 namespace core {
 
 // kLock: the directory lock, as the path "."; InUseCode() as its code
-// stands for a lock held by another program.
-enum class FaultOp { kOpen, kCreate, kRead, kWrite, kTruncate, kRemove, kLock };
+// stands for a lock held by another program. kFlush: a write that the file
+// finished behind the caller's back and that failed, as File::Flush tells.
+enum class FaultOp {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kTruncate,
+  kRemove,
+  kLock,
+  kFlush
+};
 
 struct Fault {
   FaultOp op = FaultOp::kWrite;

@@ -17,6 +17,26 @@ void DontNeed(int fd, std::uint64_t begin, std::uint64_t end) {
                         static_cast<off_t>(end - begin), POSIX_FADV_DONTNEED);
 }
 
+// 0 or the error of the pwrite that failed; a write that moves nothing is
+// a full disk.
+int WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The helper is woken once this much has been handed over since it was
+// last woken (or when the caller must wait), not for every write.
+constexpr std::size_t kWakeAfter = 1 << 20;
+// Buffers of finished writes kept for the next ones.
+constexpr std::size_t kSpares = 8;
+
 }  // namespace
 
 FileHelper::FileHelper(int fd,
@@ -126,8 +146,80 @@ void FileHelper::AdviseDontNeed(std::uint64_t begin, std::uint64_t end) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    advice_.emplace_back(begin, end);
+    jobs_.push_back(Job{begin, end, {}, false});
+    unannounced_bytes_ = 0;
   }
+  work_.notify_one();
+}
+
+bool FileHelper::WriteBehind(std::uint64_t offset,
+                             std::span<const std::uint8_t> data) {
+  if (!StartThread()) return false;
+  std::vector<std::uint8_t> bytes;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto room = [&] {
+      return write_failed_ || bytes_in_hand_ == 0 ||
+             bytes_in_hand_ + data.size() <= kWriteBehind;
+    };
+    if (!room()) {
+      Announce();
+      done_.wait(lock, room);
+    }
+    if (write_failed_) return false;
+    if (!spare_.empty()) {
+      bytes = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  bytes.assign(data.begin(), data.end());
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(Job{offset, 0, std::move(bytes), true});
+    bytes_in_hand_ += data.size();
+    ++writes_in_hand_;
+    unannounced_bytes_ += data.size();
+    wake = unannounced_bytes_ >= kWakeAfter;
+    if (wake) unannounced_bytes_ = 0;
+  }
+  if (wake) work_.notify_one();
+  return true;
+}
+
+void FileHelper::AwaitWrites(std::uint64_t begin, std::uint64_t end,
+                             std::vector<Write>* held) {
+  held->clear();
+  if (!thread_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  // After a failure every write in hand is waited for: they are held.
+  auto done = [&] {
+    return writes_in_hand_ == 0 || (!write_failed_ && !WriteWithin(begin, end));
+  };
+  if (!done()) {
+    Announce();
+    done_.wait(lock, done);
+  }
+  if (writes_in_hand_ == 0 && write_failed_) {
+    held->swap(held_);
+    write_failed_ = false;  // the caller takes the held writes on
+  }
+}
+
+// REQUIRES: mutex_ held.
+bool FileHelper::WriteWithin(std::uint64_t begin, std::uint64_t end) const {
+  auto within = [&](std::uint64_t at, std::size_t size) {
+    return at < end && at + size > begin;
+  };
+  if (writing_ && within(writing_at_, writing_size_)) return true;
+  return std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& job) {
+    return job.write && within(job.begin, job.bytes.size());
+  });
+}
+
+// REQUIRES: mutex_ held.
+void FileHelper::Announce() {
+  unannounced_bytes_ = 0;
   work_.notify_one();
 }
 
@@ -153,9 +245,10 @@ void FileHelper::Run() {
   };
   for (;;) {
     work_.wait(lock, [&] {
-      return shutting_down_ || !advice_.empty() || chunk_queued();
+      return shutting_down_ || !jobs_.empty() || chunk_queued();
     });
-    // A chunk and a piece of advice in turn, so that neither waits long.
+    // A chunk and a job (advice or a write) in turn, so that neither waits
+    // long.
     bool worked = false;
     if (chunk_queued()) {
       Chunk& chunk = chunks_[next_read_];
@@ -168,12 +261,35 @@ void FileHelper::Run() {
       done_.notify_one();
       worked = true;
     }
-    if (!advice_.empty()) {
-      const auto [begin, end] = advice_.front();
-      advice_.pop_front();
-      lock.unlock();
-      DontNeed(fd_, begin, end);
-      lock.lock();
+    if (!jobs_.empty()) {
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      if (!job.write) {
+        lock.unlock();
+        DontNeed(fd_, job.begin, job.end);
+        lock.lock();
+      } else {
+        int error = 0;
+        if (!write_failed_) {
+          writing_ = true;
+          writing_at_ = job.begin;
+          writing_size_ = job.bytes.size();
+          lock.unlock();
+          error = WriteAll(fd_, job.begin, job.bytes);
+          lock.lock();
+          writing_ = false;
+        }
+        const std::size_t size = job.bytes.size();
+        if (write_failed_ || error != 0) {
+          write_failed_ = true;
+          held_.push_back(Write{job.begin, std::move(job.bytes)});
+        } else if (spare_.size() < kSpares) {
+          spare_.push_back(std::move(job.bytes));
+        }
+        bytes_in_hand_ -= size;
+        --writes_in_hand_;
+        done_.notify_one();
+      }
       worked = true;
     }
     if (!worked && shutting_down_) return;

@@ -5,7 +5,12 @@
 //   and the copy out of pages just read from the disk run on another core,
 //   and the reader copies from memory already filled;
 // - it passes page-cache advice to the kernel (starting the write-out of a
-//   written range, dropping a range), which walks every page of the range.
+//   written range, dropping a range), which walks every page of the range;
+// - it makes writes handed to it, in turn with the advice, so that the
+//   kernel's share of a write (the copy into the page cache, the file
+//   system's accounting of each page) runs on another core too. A write
+//   that fails is held with every one after it for the caller to make
+//   itself, so that none is lost and the failure is the caller's own.
 //
 // Read-ahead only ever speeds reads up. What it cannot serve (a read
 // elsewhere, a chunk whose read failed or that ended at the end of the file
@@ -13,8 +18,9 @@
 // file come from the caller's own read, as without it.
 //
 // Used from the file's one thread; the helper thread is internal and
-// starts at the first read-ahead or advice. Memory: kChunks * kChunkSize
-// bytes while read-ahead runs, which it does for at most
+// starts at the first read-ahead, advice or write. Memory: kWriteBehind
+// bytes of writes in hand at most, and kChunks * kChunkSize bytes while
+// read-ahead runs, which it does for at most
 // kMaxReadingAhead files of those that share a counter (the files of one
 // file system) at once: a merge reading a hundred files in turn must not
 // take a hundred times the memory.
@@ -39,6 +45,7 @@ class FileHelper {
   static constexpr std::size_t kChunkSize = 256 * 1024;
   static constexpr std::size_t kChunks = 6;
   static constexpr int kMaxReadingAhead = 4;
+  static constexpr std::size_t kWriteBehind = 8 << 20;
 
   // Works on `fd` (not owned). `on_read` runs on the helper thread after
   // each chunk is read ahead, with the chunk's offset and the bytes it
@@ -76,8 +83,28 @@ class FileHelper {
   void StopReadAheadIfOverlapping(std::uint64_t offset, std::uint64_t size);
 
   // Has posix_fadvise(POSIX_FADV_DONTNEED) given for [begin, end), in
-  // turn with the advice before it. Advice only: its result is not used.
+  // turn with the advice and the writes before it. Advice only: its result
+  // is not used.
   void AdviseDontNeed(std::uint64_t begin, std::uint64_t end);
+
+  // Hands a copy of `data` to the helper to write at `offset`, in turn with
+  // the writes and the advice before it, waiting first while more than
+  // kWriteBehind bytes are in hand. False when there is no helper thread,
+  // or a write behind has failed; then nothing was taken, and the caller
+  // writes itself.
+  bool WriteBehind(std::uint64_t offset, std::span<const std::uint8_t> data);
+  // A write handed over, not yet on the file.
+  struct Write {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  // Waits until every write handed over that reaches into [begin, end) is
+  // done, or, once one has failed, until every write handed over is done or
+  // held. Held are the first write that failed and every one handed over
+  // after it, in turn: they are moved to `*held` (cleared first), for the
+  // caller to write itself, so that the failure is its own write's.
+  void AwaitWrites(std::uint64_t begin, std::uint64_t end,
+                   std::vector<Write>* held);
 
  private:
   enum class State { kIdle, kQueued, kReading, kReady };
@@ -94,6 +121,9 @@ class FileHelper {
   void ReadChunk(Chunk& chunk);
   void Queue(Chunk& chunk);
   bool Reading() const;
+  void Announce();  // wakes the helper for the writes handed over
+  // A write in hand reaches into [begin, end).
+  bool WriteWithin(std::uint64_t begin, std::uint64_t end) const;
 
   const int fd_;
   const std::function<void(std::uint64_t, std::size_t)> on_read_;
@@ -109,7 +139,23 @@ class FileHelper {
   std::uint64_t end_ = 0;        // the offset after the last chunk queued
   std::uint64_t position_ = 0;
   bool active_ = false;
-  std::deque<std::pair<std::uint64_t, std::uint64_t>> advice_;
+  // Advice (no bytes) and writes, in the order given.
+  struct Job {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;  // advice only
+    std::vector<std::uint8_t> bytes;
+    bool write = false;
+  };
+  std::deque<Job> jobs_;
+  std::size_t bytes_in_hand_ = 0;      // of writes queued or being written
+  std::size_t writes_in_hand_ = 0;     // writes queued or being written
+  std::size_t unannounced_bytes_ = 0;  // handed over since the last wake
+  bool write_failed_ = false;          // the later writes are held
+  bool writing_ = false;               // a write is under way, at:
+  std::uint64_t writing_at_ = 0;
+  std::size_t writing_size_ = 0;
+  std::vector<Write> held_;
+  std::vector<std::vector<std::uint8_t>> spare_;  // buffers to reuse
   bool shutting_down_ = false;
   std::thread thread_;
 };

@@ -30,6 +30,12 @@ class File {
                                     std::span<const std::uint8_t> data) = 0;
   [[nodiscard]] virtual int Truncate(std::uint64_t size) = 0;
   [[nodiscard]] virtual int Size(std::uint64_t* size) = 0;
+  // A file may take a write over and finish it behind the caller's back
+  // (reads, sizes and cuts see it at once all the same). Flush waits until
+  // every write so far has reached the file system, not necessarily the
+  // disk, and returns 0, or the error of such a write that failed and that
+  // no call has returned yet. Writers call it when done with a file.
+  [[nodiscard]] virtual int Flush() { return 0; }
 };
 
 enum class OpenMode {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +45,24 @@ namespace {
 // back when the file is closed or cut. Reserving never makes a write fail
 // that would succeed without it: at the first full disk every reservation
 // is given back, reserving stops, and the write is tried again.
+//
+// A write into blocks so reserved is handed to the file's helper thread
+// to make (written behind): it finds its room there, so only a fault of
+// the disk could fail it, and the program's thread goes on meanwhile. A
+// read, a cut or a size of the file waits first for the writes behind
+// that concern it, through whichever handle; a write that fails behind is
+// made once more on the program's thread, and its failure is returned by
+// the file's next call, Flush at the latest, which writers call when done.
 class PosixFile;
+
+std::uint64_t SizeLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
+    return UINT64_MAX;
+  }
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
 
 // What the files of one file system share. Like the files, used from one
 // thread.
@@ -72,6 +90,8 @@ struct OpenFiles {
   int reading_ahead = 0;  // files whose helper reads ahead now
   // Cleared at the first failure to reserve or the first full disk.
   bool reserving = true;
+  // RLIMIT_FSIZE: a write past it fails.
+  std::uint64_t size_limit = SizeLimit();
   std::vector<std::thread> closings;
 };
 
@@ -92,6 +112,7 @@ class PosixFile final : public File {
     same_file_->push_back(this);
   }
   ~PosixFile() override {
+    AwaitOwnWrites();
     helper_.reset();  // its thread works on fd_ until it is gone
     if (anonymous_) {
       open_->CloseSoon(fd_);  // its last close frees every block
@@ -105,6 +126,14 @@ class PosixFile final : public File {
 
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
              std::size_t* bytes_read) override {
+    // The writes behind that reach into the bytes wanted land first; those
+    // past them only when the read comes short, since they may lengthen
+    // the file.
+    if (int error = Settle(offset, offset + out.size())) {
+      *bytes_read = 0;
+      return error;
+    }
+    bool settled = false;
     std::size_t done = 0;
     if (helper_ != nullptr && helper_->reading_ahead()) {
       if (helper_->position() == offset) {
@@ -122,7 +151,15 @@ class PosixFile final : public File {
         *bytes_read = done;
         return errno;
       }
-      if (n == 0) break;
+      if (n == 0) {
+        if (settled) break;
+        settled = true;
+        if (int error = Settle()) {
+          *bytes_read = done;
+          return error;
+        }
+        continue;
+      }
       done += static_cast<std::size_t>(n);
     }
     *bytes_read = done;
@@ -134,30 +171,23 @@ class PosixFile final : public File {
 
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
+    if (error_ != 0) return TakeError();
     StopReadsAhead(offset, data.size());
     Reserve(offset, data.size());
-    std::size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                           static_cast<off_t>(offset + done));
-      const int error = n < 0 ? errno : n == 0 ? ENOSPC : 0;
-      if (error == EINTR) continue;
-      if (error == ENOSPC || error == EDQUOT) {
-        // The room reserved for other files may be the room this write
-        // needs: it is given back, and the write tried once more.
-        if (open_->reserving) {
-          StopReserving();
-          continue;
-        }
-      }
-      if (error != 0) return error;
-      done += static_cast<std::size_t>(n);
+    if (InReserved(offset, data.size()) && !ReadAheadOfFile() &&
+        Helper().WriteBehind(offset, data)) {
+      WroteRange(offset, data.size());
+      return 0;
     }
+    // The writes behind that it overlaps land first, in turn.
+    if (int error = Settle(offset, offset + data.size())) return error;
+    if (int error = WriteNow(offset, data)) return error;
     WroteRange(offset, data.size());
     return 0;
   }
 
   int Truncate(std::uint64_t size) override {
+    if (int error = Settle()) return error;
     StopReadsAhead(size, UINT64_MAX - size);
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
     reserved_ = std::min(reserved_, size);  // the cut gave back the rest
@@ -168,7 +198,10 @@ class PosixFile final : public File {
     return 0;
   }
 
+  int Flush() override { return Settle(); }
+
   int Size(std::uint64_t* size) override {
+    if (int error = Settle()) return error;
     struct stat st;
     if (::fstat(fd_, &st) != 0) return errno;
     *size = static_cast<std::uint64_t>(st.st_size);
@@ -210,13 +243,84 @@ class PosixFile final : public File {
       StopReserving();
       return;
     }
+    // What is reserved runs on from reserved_from_ without a gap.
+    if (from != reserved_ || reserved_ == 0) reserved_from_ = from;
     reserved_ = from + length;
+  }
+
+  // [offset, offset + size) lies in blocks this file reserved, below the
+  // size limit: a write there finds its room, so a failure to write it is
+  // a fault of the disk.
+  bool InReserved(std::uint64_t offset, std::size_t size) const {
+    return reserved_ != 0 && offset >= reserved_from_ &&
+           offset + size <= reserved_ && offset + size <= open_->size_limit;
+  }
+
+  // Writes `data` at `offset` on this thread. At the first full disk the
+  // room reserved for other files may be the room this write needs: it is
+  // given back, and the write tried once more.
+  int WriteNow(std::uint64_t offset, std::span<const std::uint8_t> data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                           static_cast<off_t>(offset + done));
+      const int error = n < 0 ? errno : n == 0 ? ENOSPC : 0;
+      if (error == EINTR) continue;
+      if ((error == ENOSPC || error == EDQUOT) && open_->reserving) {
+        StopReserving();
+        continue;
+      }
+      if (error != 0) return error;
+      done += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  // Waits for this file's writes behind; those the helper could not write
+  // are written here, and the first failure is kept for the file's next
+  // call.
+  void AwaitOwnWrites(std::uint64_t begin = 0, std::uint64_t end = UINT64_MAX) {
+    if (helper_ == nullptr) return;
+    // Taken out first: a full disk met here gives back every file's
+    // reservation, this one's too, which waits for its writes once more.
+    std::vector<FileHelper::Write> held;
+    helper_->AwaitWrites(begin, end, &held);
+    for (const FileHelper::Write& write : held) {
+      int error = WriteNow(write.offset, write.bytes);
+      if (error_ == 0) error_ = error;
+    }
+  }
+
+  // Waits for the writes behind of every handle of this file that reach
+  // into [begin, end), so that a read, a cut or a size sees them; returns
+  // this handle's kept failure.
+  int Settle(std::uint64_t begin = 0, std::uint64_t end = UINT64_MAX) {
+    AwaitWritesOfFile(begin, end);
+    return TakeError();
+  }
+  void AwaitWritesOfFile(std::uint64_t begin = 0,
+                         std::uint64_t end = UINT64_MAX) {
+    for (PosixFile* file : *same_file_) file->AwaitOwnWrites(begin, end);
+  }
+
+  int TakeError() { return std::exchange(error_, 0); }
+
+  // A handle of this file reads ahead. Its helper may read on past where
+  // it stands into bytes a write behind has yet to reach, on another
+  // thread or between this one's writes: while it runs, writes are made
+  // at once. (Read-ahead starts only once the writes behind have landed.)
+  bool ReadAheadOfFile() const {
+    return std::any_of(
+        same_file_->begin(), same_file_->end(), [](const PosixFile* file) {
+          return file->helper_ != nullptr && file->helper_->reading_ahead();
+        });
   }
 
   // Gives back the blocks reserved past the end of the file: cutting a
   // file at its own length frees them and changes nothing it holds.
   void GiveBackReserved() {
     if (reserved_ == 0) return;
+    AwaitOwnWrites();  // they may end past the end the file has now
     struct stat st;
     // Should either call fail, the blocks stay with the file until it is
     // next cut or removed; what the file holds is the same either way.
@@ -285,6 +389,10 @@ class PosixFile final : public File {
     reader_end_ = offset + size;
     if (!full || reader_end_ - reader_start_ < kReadAheadAfter) return;
     if (helper_ != nullptr && helper_->reading_ahead()) return;
+    // What it reads ahead must be what the file holds after the writes
+    // behind, which it would read in turn with.
+    AwaitWritesOfFile();
+    if (error_ != 0) return;  // kept for the next call
     Helper().StartReadAhead(reader_end_);
   }
 
@@ -317,10 +425,12 @@ class PosixFile final : public File {
   std::uint64_t reader_end_ = 0;
   std::uint64_t read_front_ = 0;
   std::uint64_t read_dropped_ = 0;
-  std::uint64_t front_;         // end of the bytes written front to back
-  std::uint64_t reserved_ = 0;  // blocks reserved below this offset
-  std::uint64_t started_;       // write-out started below this offset
-  std::uint64_t dropped_;       // dropped from the cache below this offset
+  std::uint64_t front_;              // end of the bytes written front to back
+  std::uint64_t reserved_ = 0;       // blocks reserved below this offset
+  std::uint64_t reserved_from_ = 0;  // and from this one on, all of it
+  int error_ = 0;                    // a write behind failed: for the next call
+  std::uint64_t started_;            // write-out started below this offset
+  std::uint64_t dropped_;            // dropped from the cache below this offset
 };
 
 class PosixFileSystem final : public FileSystem {

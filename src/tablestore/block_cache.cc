@@ -156,6 +156,11 @@ Status BlockCache::Flush() {
   for (auto& [number, block] : blocks_) {
     RETURN_IF_ERROR(WriteBack(number, block));
   }
+  if (int error = file_.Flush()) {
+    failed_ = true;
+    failed_code_ = error;
+    return Status::Fail(core::errors::Write(path_, error));
+  }
   return Status();
 }
 

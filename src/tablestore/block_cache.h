@@ -45,8 +45,9 @@ class BlockCache {
   Status Read(std::uint64_t offset, std::span<std::uint8_t> out);
   // Buffers a write. Fails only when making room fails (DBFNTX/1011).
   Status Write(std::uint64_t offset, std::span<const std::uint8_t> data);
-  // Writes every dirty block, ascending. On a failure the blocks from the
-  // failed one on stay dirty and DBFNTX/1011 "Write error" is returned.
+  // Writes every dirty block, ascending, and waits for the file to finish
+  // them (File::Flush). On a failure the blocks from the failed one on stay
+  // dirty and DBFNTX/1011 "Write error" is returned.
   Status Flush();
   // Flushes, then cuts the file to `size` and forgets cached bytes beyond.
   Status Truncate(std::uint64_t size);

@@ -42,6 +42,15 @@ class TextWriter {
     return Status();
   }
 
+  // Writes what is left and waits for the file to finish it.
+  Status Finish() {
+    RETURN_IF_ERROR(Flush());
+    if (int error = file_.Flush()) {
+      return Status::Fail(core::errors::SdfWrite(path_, error));
+    }
+    return Status();
+  }
+
  private:
   core::File& file_;
   std::string path_;
@@ -119,7 +128,7 @@ Status Workspace::ExportText(std::string_view file,
     RETURN_IF_ERROR(core::RunReported(
         report_, [&]() { return writer.Put(std::string_view(&end, 1)); }));
   }
-  return core::RunReported(report_, [&]() { return writer.Flush(); });
+  return core::RunReported(report_, [&]() { return writer.Finish(); });
 }
 
 Status Workspace::ImportText(std::string_view file,

@@ -184,6 +184,9 @@ class NtxBuilder final : public IndexBuilder {
     if (int error = file_->WriteAt(0, buffer)) {
       return Status::Fail(core::errors::Write(path_, error));
     }
+    if (int error = file_->Flush()) {
+      return Status::Fail(core::errors::Write(path_, error));
+    }
     return OpenIndexOnFile(path_, std::move(file_), options_.open, out);
   }
 

@@ -188,7 +188,11 @@ core::Status PageCache::Flush() {
        slot = slots_[static_cast<std::size_t>(slot)]->newer) {
     if (slots_[static_cast<std::size_t>(slot)]->dirty) dirty.push_back(slot);
   }
-  return WriteBack(std::move(dirty));
+  RETURN_IF_ERROR(WriteBack(std::move(dirty)));
+  if (int error = file_.Flush()) {
+    return core::Status::Fail(core::errors::Write(path_, error));
+  }
+  return core::Status();
 }
 
 }  // namespace tablestore::ntx

@@ -63,6 +63,15 @@ class RunWriter {
     buffer_.clear();
     return core::Status();
   }
+  // Writes what is left and waits for the file to finish it: the run is
+  // read back next.
+  core::Status Finish() {
+    RETURN_IF_ERROR(Flush());
+    if (int error = file_->Flush()) {
+      return core::Status::Fail(core::errors::Write(name_, error));
+    }
+    return core::Status();
+  }
 
  private:
   std::string name_;
@@ -471,7 +480,7 @@ core::Status EntrySorter::WriteRun(Batch batch) {
     RETURN_IF_ERROR(writer.Append(keys_.data() + std::size_t{at} * key_length_,
                                   key_length_, records_[at]));
   }
-  RETURN_IF_ERROR(writer.Flush());
+  RETURN_IF_ERROR(writer.Finish());
   spilled_entries_ += batch.count;
   return core::Status();
 }
@@ -587,7 +596,7 @@ core::Status EntrySorter::MergeRuns(const std::vector<std::string>& names,
     RETURN_IF_ERROR(writer.Append(key, key_length_, record));
     ++*written;
   }
-  return writer.Flush();
+  return writer.Finish();
 }
 
 }  // namespace tablestore::ntx

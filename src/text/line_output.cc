@@ -31,7 +31,11 @@ class LineOutput::Channel {
   // Writes the end mark when this file takes one, then everything buffered.
   Status Close(core::ErrorReport& report) {
     if (end_mark_) buffer_ += kEndMark;
-    return Flush(report);
+    RETURN_IF_ERROR(Flush(report));
+    if (int error = file_->Flush()) {
+      return core::Report(report, core::errors::TermWrite(name_, error));
+    }
+    return Status();
   }
 
  private:

@@ -52,7 +52,7 @@ void DataCopyWriter::Write() {
 void DataCopyWriter::Finish() {
   if (file_ == nullptr) return;
   if (used_ > 0) Write();
-  if (file_ == nullptr) return;
+  if (file_ == nullptr || file_->Flush() != 0) return;
   ctx_.data_copy.file = std::move(file_);
   ctx_.data_copy.size = size_;
   ctx_.data_copy.rows = rows_;

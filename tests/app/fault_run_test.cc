@@ -124,24 +124,30 @@ TEST_F(FaultRunTest, FailedWriteToEachOutputFileEndsInItsWriteError) {
       {"edgelist.dbf", "Error DBFNTX/1011  Write error: edgelist.dbf"},
       {"varnr.ntx", "Error DBFNTX/1011  Write error: varnr.ntx"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    Fresh();
-    fs_->Inject({core::FaultOp::kWrite, c.path, 1, -1, ENOSPC});
-    report_.Reset("DRDRDR");  // answers the error does not allow
-    core::Status status = RunMain(*fs_, report_);
-    ASSERT_TRUE(status.is_quit());
-    const core::Error& error = status.error();
-    EXPECT_EQ(error.Message(), c.message);
-    EXPECT_EQ(error.os_code, ENOSPC);
-    EXPECT_FALSE(error.can_retry);
-    EXPECT_FALSE(error.can_default);
-    // Asked again after each answer it does not allow, until Quit.
-    ASSERT_EQ(report_.asked().size(), 7u);
-    for (const core::Error& asked : report_.asked()) {
-      EXPECT_EQ(asked.Message(), c.message);
+  // A write fails as the file takes it, or later, finished behind the
+  // writer's back, as the file's flush at the end tells: the same error.
+  for (const core::FaultOp op :
+       {core::FaultOp::kWrite, core::FaultOp::kFlush}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      SCOPED_TRACE(op == core::FaultOp::kWrite ? "write" : "flush");
+      Fresh();
+      fs_->Inject({op, c.path, 1, -1, ENOSPC});
+      report_.Reset("DRDRDR");  // answers the error does not allow
+      core::Status status = RunMain(*fs_, report_);
+      ASSERT_TRUE(status.is_quit());
+      const core::Error& error = status.error();
+      EXPECT_EQ(error.Message(), c.message);
+      EXPECT_EQ(error.os_code, ENOSPC);
+      EXPECT_FALSE(error.can_retry);
+      EXPECT_FALSE(error.can_default);
+      // Asked again after each answer it does not allow, until Quit.
+      ASSERT_EQ(report_.asked().size(), 7u);
+      for (const core::Error& asked : report_.asked()) {
+        EXPECT_EQ(asked.Message(), c.message);
+      }
+      ExpectFilesSound(c.path);
     }
-    ExpectFilesSound(c.path);
   }
   // mtrx.net on its own: "mtrx.net" is also part of the name fmtrx.net.
   Fresh();

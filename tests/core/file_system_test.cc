@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "core/error_report.h"
@@ -205,6 +207,63 @@ TEST(PosixFileSystem, AFullDiskTakesBackReservationsBeforeAWriteFails) {
       break;
     }
   }
+}
+
+// Writes into reserved blocks are made behind the writer, on a helper
+// thread that is woken only now and then; every read, size and read-ahead
+// must still see them. Each case below sets up a write that sits in the
+// helper's queue when the read comes.
+TEST(PosixFileSystem, WritesBehindAreSeenByEveryReadAndSize) {
+  testutil::ScopedTempDir dir;
+  auto fs = NewPosixFileSystem(dir.path());
+  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::uint64_t kMiB = 1 << 20;
+  auto piece = [](int seed) {
+    std::vector<std::uint8_t> bytes(kPiece);
+    for (std::size_t i = 0; i < kPiece; ++i) {
+      bytes[i] = static_cast<std::uint8_t>(seed * 29 + i * 7);
+    }
+    return bytes;
+  };
+  std::unique_ptr<File> writer, reader;
+  ASSERT_EQ(fs->Create("behind.dbf", &writer), 0);
+  for (std::uint64_t p = 0; p < 8 * kMiB / kPiece; ++p) {  // reserves
+    ASSERT_EQ(writer->WriteAt(p * kPiece, piece(static_cast<int>(p))), 0);
+  }
+  ASSERT_EQ(fs->Open("behind.dbf", OpenMode::kReadShared, &reader), 0);
+  std::vector<std::uint8_t> back(kPiece);
+  std::size_t n = 0;
+  // Read front to back through the reader for 2 MiB: it reads ahead now.
+  for (std::uint64_t p = 0; p < 2 * kMiB / kPiece; ++p) {
+    ASSERT_EQ(reader->ReadAt(p * kPiece, back, &n), 0);
+    ASSERT_EQ(back, piece(static_cast<int>(p))) << "piece " << p;
+  }
+  // Written past where the reader's read-ahead has come; it reads on into
+  // it.
+  const std::uint64_t changed = 6 * kMiB;
+  ASSERT_EQ(writer->WriteAt(changed, piece(1000)), 0);
+  for (std::uint64_t p = 2 * kMiB / kPiece; p <= changed / kPiece; ++p) {
+    ASSERT_EQ(reader->ReadAt(p * kPiece, back, &n), 0);
+    ASSERT_EQ(back,
+              p * kPiece == changed ? piece(1000) : piece(static_cast<int>(p)))
+        << "piece " << p;
+  }
+  // Written past the end with a gap: the gap reads as zeros, in full. (A
+  // read elsewhere stops the reader's read-ahead, so that the write goes
+  // behind; the pause lets the writer's helper go back to waiting first,
+  // so that it stays in its queue.)
+  ASSERT_EQ(reader->ReadAt(0, back, &n), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::uint64_t past = 9 * kMiB;
+  ASSERT_EQ(writer->WriteAt(past, piece(2000)), 0);
+  ASSERT_EQ(reader->ReadAt(8 * kMiB, back, &n), 0);
+  EXPECT_EQ(n, kPiece);
+  EXPECT_EQ(back, std::vector<std::uint8_t>(kPiece, 0));
+  ASSERT_EQ(writer->WriteAt(past + kPiece, piece(2001)), 0);
+  std::uint64_t size = 0;
+  ASSERT_EQ(reader->Size(&size), 0);
+  EXPECT_EQ(size, past + 2 * kPiece);
+  ASSERT_EQ(writer->Flush(), 0);
 }
 
 // Reads front to back are read ahead on a helper thread; whatever happens to
