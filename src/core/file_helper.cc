@@ -17,20 +17,6 @@ void DontNeed(int fd, std::uint64_t begin, std::uint64_t end) {
                         static_cast<off_t>(end - begin), POSIX_FADV_DONTNEED);
 }
 
-// 0 or the error of the pwrite that failed; a write that moves nothing is
-// a full disk.
-int WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
-                         static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // The helper is woken once this much has been handed over since it was
 // last woken (or when the caller must wait), not for every write.
 constexpr std::size_t kWakeAfter = 1 << 20;
@@ -38,6 +24,18 @@ constexpr std::size_t kWakeAfter = 1 << 20;
 constexpr std::size_t kSpares = 8;
 
 }  // namespace
+
+int WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data,
+             std::size_t* done) {
+  while (*done < data.size()) {
+    ssize_t n = ::pwrite(fd, data.data() + *done, data.size() - *done,
+                         static_cast<off_t>(offset + *done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    *done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
 
 FileHelper::FileHelper(int fd,
                        std::function<void(std::uint64_t, std::size_t)> on_read,
@@ -211,7 +209,6 @@ bool FileHelper::WriteWithin(std::uint64_t begin, std::uint64_t end) const {
   auto within = [&](std::uint64_t at, std::size_t size) {
     return at < end && at + size > begin;
   };
-  if (writing_ && within(writing_at_, writing_size_)) return true;
   return std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& job) {
     return job.write && within(job.begin, job.bytes.size());
   });
@@ -262,22 +259,24 @@ void FileHelper::Run() {
       worked = true;
     }
     if (!jobs_.empty()) {
-      Job job = std::move(jobs_.front());
-      jobs_.pop_front();
+      // A write stays at the front of the queue while it is made, so that
+      // whoever waits for it sees it there; only this thread takes jobs off
+      // the front, and the caller only adds at the back, which leaves the
+      // job in place.
+      Job& job = jobs_.front();
       if (!job.write) {
+        const Job advice = std::move(job);
+        jobs_.pop_front();
         lock.unlock();
-        DontNeed(fd_, job.begin, job.end);
+        DontNeed(fd_, advice.begin, advice.end);
         lock.lock();
       } else {
         int error = 0;
         if (!write_failed_) {
-          writing_ = true;
-          writing_at_ = job.begin;
-          writing_size_ = job.bytes.size();
           lock.unlock();
-          error = WriteAll(fd_, job.begin, job.bytes);
+          std::size_t done = 0;
+          error = WriteAll(fd_, job.begin, job.bytes, &done);
           lock.lock();
-          writing_ = false;
         }
         const std::size_t size = job.bytes.size();
         if (write_failed_ || error != 0) {
@@ -286,6 +285,7 @@ void FileHelper::Run() {
         } else if (spare_.size() < kSpares) {
           spare_.push_back(std::move(job.bytes));
         }
+        jobs_.pop_front();
         bytes_in_hand_ -= size;
         --writes_in_hand_;
         done_.notify_one();

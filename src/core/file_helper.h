@@ -40,6 +40,13 @@
 
 namespace core {
 
+// Writes data[*done, end) at offset + *done, counting in *done what is
+// written; 0 or the error of the pwrite that failed (a write that moves
+// nothing is a full disk). Used by the helper and by the file's thread.
+[[nodiscard]] int WriteAll(int fd, std::uint64_t offset,
+                           std::span<const std::uint8_t> data,
+                           std::size_t* done);
+
 class FileHelper {
  public:
   static constexpr std::size_t kChunkSize = 256 * 1024;
@@ -139,7 +146,8 @@ class FileHelper {
   std::uint64_t end_ = 0;        // the offset after the last chunk queued
   std::uint64_t position_ = 0;
   bool active_ = false;
-  // Advice (no bytes) and writes, in the order given.
+  // Advice (no bytes) and writes, in the order given; a write leaves the
+  // queue once made.
   struct Job {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;  // advice only
@@ -151,9 +159,6 @@ class FileHelper {
   std::size_t writes_in_hand_ = 0;     // writes queued or being written
   std::size_t unannounced_bytes_ = 0;  // handed over since the last wake
   bool write_failed_ = false;          // the later writes are held
-  bool writing_ = false;               // a write is under way, at:
-  std::uint64_t writing_at_ = 0;
-  std::size_t writing_size_ = 0;
   std::vector<Write> held_;
   std::vector<std::vector<std::uint8_t>> spare_;  // buffers to reuse
   bool shutting_down_ = false;

@@ -261,19 +261,13 @@ class PosixFile final : public File {
   // given back, and the write tried once more.
   int WriteNow(std::uint64_t offset, std::span<const std::uint8_t> data) {
     std::size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                           static_cast<off_t>(offset + done));
-      const int error = n < 0 ? errno : n == 0 ? ENOSPC : 0;
-      if (error == EINTR) continue;
-      if ((error == ENOSPC || error == EDQUOT) && open_->reserving) {
-        StopReserving();
-        continue;
+    for (;;) {
+      const int error = WriteAll(fd_, offset, data, &done);
+      if ((error != ENOSPC && error != EDQUOT) || !open_->reserving) {
+        return error;
       }
-      if (error != 0) return error;
-      done += static_cast<std::size_t>(n);
+      StopReserving();
     }
-    return 0;
   }
 
   // Waits for this file's writes behind; those the helper could not write
