@@ -2,7 +2,9 @@
 // to fail: the Nth call of a kind, calls on paths that contain a given text,
 // writes that would take the total bytes written past a limit, or writes
 // that would make the files grow past the room left on a disk. Used by
-// tests and fuzzers to reach every failure path.
+// tests and fuzzers to reach every failure path. It keeps no file versions
+// (FileSystem::Version), so that nothing built is taken again and every
+// operation a fault counts is made as without versions.
 #ifndef AFFILNET_CORE_FAULTY_FILE_SYSTEM_H_
 #define AFFILNET_CORE_FAULTY_FILE_SYSTEM_H_
 

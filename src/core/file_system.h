@@ -38,6 +38,21 @@ class File {
   [[nodiscard]] virtual int Flush() { return 0; }
 };
 
+// What a file holds as it stands, as far as a file system can tell: every
+// write or cut through this file system gives another version, and so
+// does a change by another program, through the size and the times the
+// system keeps (to the tick of its clock). Two equal versions of one path
+// mean the same bytes.
+struct FileVersion {
+  std::uint64_t device = 0;  // which file
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // as the system keeps the times
+  std::int64_t changed_ns = 0;
+  std::uint64_t writes = 0;  // this program's writes and cuts of the file
+  bool operator==(const FileVersion&) const = default;
+};
+
 enum class OpenMode {
   kReadShared,  // read only; other programs may read and write meanwhile
   kReadWriteExclusive,  // read and write; held against other programs
@@ -58,6 +73,14 @@ class FileSystem {
   // appears in the directory, and it is gone when closed, however the
   // program ends. ENOTSUP where the file system has none.
   [[nodiscard]] virtual int CreateAnonymous(std::unique_ptr<File>* out) {
+    (void)out;
+    return ENOTSUP;
+  }
+  // The version of the file named `path`, every write to it made.
+  // ENOTSUP where the file system keeps none.
+  [[nodiscard]] virtual int Version(const std::string& path,
+                                    FileVersion* out) {
+    (void)path;
     (void)out;
     return ENOTSUP;
   }

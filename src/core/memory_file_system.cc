@@ -9,7 +9,12 @@
 namespace core {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+// A file's bytes, with the count of its writes and cuts for its version.
+struct Bytes {
+  std::vector<std::uint8_t> data;
+  std::uint64_t id = 0;  // no two files of a file system share one
+  std::uint64_t writes = 0;
+};
 
 class MemoryFile final : public File {
  public:
@@ -19,10 +24,10 @@ class MemoryFile final : public File {
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
              std::size_t* bytes_read) override {
     *bytes_read = 0;
-    if (offset >= bytes_->size()) return 0;
-    std::size_t n =
-        std::min<std::uint64_t>(out.size(), bytes_->size() - offset);
-    std::memcpy(out.data(), bytes_->data() + offset, n);
+    const std::vector<std::uint8_t>& data = bytes_->data;
+    if (offset >= data.size()) return 0;
+    std::size_t n = std::min<std::uint64_t>(out.size(), data.size() - offset);
+    std::memcpy(out.data(), data.data() + offset, n);
     *bytes_read = n;
     return 0;
   }
@@ -31,21 +36,22 @@ class MemoryFile final : public File {
               std::span<const std::uint8_t> data) override {
     if (!writable_) return EBADF;
     if (data.empty()) return 0;
-    if (bytes_->size() < offset + data.size()) {
-      bytes_->resize(offset + data.size());
-    }
-    std::memcpy(bytes_->data() + offset, data.data(), data.size());
+    ++bytes_->writes;
+    std::vector<std::uint8_t>& held = bytes_->data;
+    if (held.size() < offset + data.size()) held.resize(offset + data.size());
+    std::memcpy(held.data() + offset, data.data(), data.size());
     return 0;
   }
 
   int Truncate(std::uint64_t size) override {
     if (!writable_) return EBADF;
-    bytes_->resize(size);
+    ++bytes_->writes;
+    bytes_->data.resize(size);
     return 0;
   }
 
   int Size(std::uint64_t* size) override {
-    *size = bytes_->size();
+    *size = bytes_->data.size();
     return 0;
   }
 
@@ -67,8 +73,12 @@ class MemoryFileSystem final : public FileSystem {
 
   int Create(const std::string& path, std::unique_ptr<File>* out) override {
     auto& bytes = files_[path];
-    if (bytes == nullptr) bytes = std::make_shared<Bytes>();
-    bytes->clear();
+    if (bytes == nullptr) {
+      bytes = std::make_shared<Bytes>();
+      bytes->id = ++files_made_;
+    }
+    bytes->data.clear();
+    ++bytes->writes;
     *out = std::make_unique<MemoryFile>(bytes, true);
     return 0;
   }
@@ -86,12 +96,24 @@ class MemoryFileSystem final : public FileSystem {
     return files_.count(path) == 1;
   }
 
+  int Version(const std::string& path, FileVersion* out) override {
+    auto it = files_.find(path);
+    if (it == files_.end()) return ENOENT;
+    const Bytes& bytes = *it->second;
+    *out = FileVersion{};
+    out->inode = bytes.id;
+    out->size = bytes.data.size();
+    out->writes = bytes.writes;
+    return 0;
+  }
+
   // No other program reaches a directory in memory: the lock is always
   // free. The fault-injecting file system makes it held or unavailable.
   int LockDirectory() override { return 0; }
 
  private:
   std::map<std::string, std::shared_ptr<Bytes>> files_;
+  std::uint64_t files_made_ = 0;
 };
 
 }  // namespace

@@ -87,6 +87,9 @@ struct OpenFiles {
   // The files open, by device and inode: a write through one of them must
   // reach what the others have read ahead.
   std::map<std::pair<dev_t, ino_t>, std::vector<PosixFile*>> by_inode;
+  // Writes and cuts made to each file this file system has opened, for
+  // FileVersion; kept after the file is closed.
+  std::map<std::pair<dev_t, ino_t>, std::uint64_t> writes;
   int reading_ahead = 0;  // files whose helper reads ahead now
   // Cleared at the first failure to reserve or the first full disk.
   bool reserving = true;
@@ -106,6 +109,7 @@ class PosixFile final : public File {
         open_(std::move(open)),
         key_(st.st_dev, st.st_ino),
         same_file_(&open_->by_inode[key_]),
+        writes_(&open_->writes[key_]),
         front_(static_cast<std::uint64_t>(st.st_size)),
         started_(front_ / kWindow * kWindow),
         dropped_(started_) {
@@ -172,6 +176,7 @@ class PosixFile final : public File {
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
     if (error_ != 0) return TakeError();
+    ++*writes_;
     StopReadsAhead(offset, data.size());
     Reserve(offset, data.size());
     if (InReserved(offset, data.size()) && !ReadAheadOfFile() &&
@@ -188,6 +193,7 @@ class PosixFile final : public File {
 
   int Truncate(std::uint64_t size) override {
     if (int error = Settle()) return error;
+    ++*writes_;
     StopReadsAhead(size, UINT64_MAX - size);
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return errno;
     reserved_ = std::min(reserved_, size);  // the cut gave back the rest
@@ -207,6 +213,10 @@ class PosixFile final : public File {
     *size = static_cast<std::uint64_t>(st.st_size);
     return 0;
   }
+
+  // Waits for the writes behind of every handle of this file; a failure
+  // stays kept for the handle's next call.
+  void LandWrites() { AwaitWritesOfFile(); }
 
  private:
   static constexpr std::uint64_t kWindow = 32 << 20;
@@ -414,6 +424,7 @@ class PosixFile final : public File {
   std::shared_ptr<OpenFiles> open_;
   const std::pair<dev_t, ino_t> key_;
   std::vector<PosixFile*>* same_file_;  // open_'s entry: this one among them
+  std::uint64_t* writes_;               // open_'s count for this file
   std::unique_ptr<FileHelper> helper_;
   std::uint64_t reader_start_ = 0;  // the reader's run of reads front to back
   std::uint64_t reader_end_ = 0;
@@ -471,6 +482,31 @@ class PosixFileSystem final : public FileSystem {
 
   int Remove(const std::string& path) override {
     return ::unlink(Full(path).c_str()) == 0 ? 0 : errno;
+  }
+
+  int Version(const std::string& path, FileVersion* out) override {
+    struct stat st;
+    if (::stat(Full(path).c_str(), &st) != 0) return errno;
+    const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
+    // Writes behind still in hand are part of what the file holds.
+    if (auto open = open_files_->by_inode.find(key);
+        open != open_files_->by_inode.end() && !open->second.empty()) {
+      open->second.front()->LandWrites();
+      if (::stat(Full(path).c_str(), &st) != 0) return errno;
+    }
+    auto nanoseconds = [](const struct timespec& t) {
+      return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    const auto writes =
+        open_files_->writes.find(std::pair<dev_t, ino_t>(st.st_dev, st.st_ino));
+    *out = FileVersion{
+        static_cast<std::uint64_t>(st.st_dev),
+        static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(st.st_size),
+        nanoseconds(st.st_mtim),
+        nanoseconds(st.st_ctim),
+        writes == open_files_->writes.end() ? 0 : writes->second};
+    return 0;
   }
 
   bool IsPlainFile(const std::string& path) override {

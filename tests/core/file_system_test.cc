@@ -76,6 +76,64 @@ TEST(FileSystem, AnonymousFileReadsBackAndLeavesNoName) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// A version tells a file's contents apart: every write, cut or new file
+// under the name gives another, on both file systems, and a file left
+// alone keeps its own. On the posix one, writes still behind the writer
+// count as made, and a change by another program shows too.
+TEST(FileSystem, VersionChangesWithEveryChangeOfTheFile) {
+  testutil::ScopedTempDir dir;
+  auto posix = NewPosixFileSystem(dir.path());
+  auto memory = NewMemoryFileSystem();
+  for (FileSystem* fs : {posix.get(), memory.get()}) {
+    SCOPED_TRACE(fs == posix.get() ? "posix" : "memory");
+    std::unique_ptr<File> f;
+    ASSERT_EQ(fs->Create("a.ntx", &f), 0);
+    ASSERT_EQ(f->WriteAt(0, Bytes("index")), 0);
+    FileVersion first, again;
+    ASSERT_EQ(fs->Version("a.ntx", &first), 0);
+    f.reset();
+    ASSERT_EQ(fs->Version("a.ntx", &again), 0);
+    EXPECT_EQ(again, first);  // closing changes nothing
+    std::vector<FileVersion> seen{first};
+    auto expect_new = [&](const char* what) {
+      FileVersion now;
+      ASSERT_EQ(fs->Version("a.ntx", &now), 0) << what;
+      for (const FileVersion& before : seen) EXPECT_NE(now, before) << what;
+      seen.push_back(now);
+    };
+    ASSERT_EQ(fs->Open("a.ntx", OpenMode::kReadWriteExclusive, &f), 0);
+    ASSERT_EQ(f->WriteAt(0, Bytes("INDEX")), 0);  // same size
+    expect_new("a write");
+    ASSERT_EQ(f->Truncate(5), 0);  // same size again
+    expect_new("a cut");
+    f.reset();
+    ASSERT_EQ(fs->Remove("a.ntx"), 0);
+    ASSERT_EQ(fs->Create("a.ntx", &f), 0);
+    ASSERT_EQ(f->WriteAt(0, Bytes("INDEX")), 0);
+    expect_new("a new file");
+    f.reset();
+    if (fs == posix.get()) {
+      int fd = ::open((dir.path() + "/a.ntx").c_str(), O_WRONLY | O_APPEND);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "!", 1), 1);
+      ::close(fd);
+      expect_new("another program's write");
+    }
+    EXPECT_EQ(fs->Version("missing.ntx", &again), ENOENT);
+  }
+  // 8 MiB written front to back goes behind the writer; the version is of
+  // the file with all of it.
+  std::unique_ptr<File> f;
+  ASSERT_EQ(posix->Create("b.ntx", &f), 0);
+  const std::vector<std::uint8_t> piece(64 * 1024, 7);
+  for (std::uint64_t at = 0; at < (8u << 20); at += piece.size()) {
+    ASSERT_EQ(f->WriteAt(at, piece), 0);
+  }
+  FileVersion version;
+  ASSERT_EQ(posix->Version("b.ntx", &version), 0);
+  EXPECT_EQ(version.size, 8u << 20);
+}
+
 // A file written front to back leaves the cache behind its writer and
 // reader, window by window; the advice must never cost a byte. Written past
 // several windows in 64 KiB pieces, with a header rewritten behind the
