@@ -139,6 +139,7 @@ Status TableFile::WriteRecord(std::int64_t record, const std::uint8_t* in) {
   std::uint64_t offset =
       header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
   RETURN_IF_ERROR(cache_->Write(offset, std::span(in, record_length_)));
+  ++changes_;
   if (record > record_count_) {
     record_count_ = record;
     header_due_ = true;
@@ -147,6 +148,7 @@ Status TableFile::WriteRecord(std::int64_t record, const std::uint8_t* in) {
 }
 
 void TableFile::SetRecordCount(std::int64_t count) {
+  ++changes_;
   record_count_ = count;
   header_due_ = true;
 }

@@ -47,6 +47,9 @@ class TableFile {
   // How many consecutive records half the block cache holds: a window of
   // records that several passes can change while it stays cached.
   std::int64_t window_records() const;
+  // Record writes and count changes since the file was opened or made:
+  // while it stays 0, the records are as the file held them then.
+  std::uint64_t changes() const { return changes_; }
   // The header date as last read or written.
   const dbf::Header& header() const { return header_; }
 
@@ -83,6 +86,7 @@ class TableFile {
   std::size_t record_length_ = 0;
   std::int64_t record_count_ = 0;
   bool header_due_ = false;
+  std::uint64_t changes_ = 0;
 };
 
 // The table file name: `name` with ".dbf" added when it has no extension.

@@ -111,6 +111,9 @@ Status Workspace::Area::Attach(std::unique_ptr<TableFile> table,
   table_ = std::move(table);
   memo_ = std::move(memo);
   alias_ = alias;
+  if (core::FileVersion version; fs_.Version(table_->path(), &version) == 0) {
+    attached_version_ = version;
+  }
   generation_ = generation;
   count_ = table_->record_count();
   blank_.assign(table_->record_length(), ' ');
@@ -362,7 +365,13 @@ Status Workspace::Area::CreateIndex(const std::string& path,
   info.key_decimals = rule.decimals;
   info.unique = unique;
   std::unique_ptr<IndexFile> file;
-  RETURN_IF_ERROR(BuildIndex(path, info, rule, &file));
+  // The same index built before over the table as it still stands is
+  // taken again rather than built.
+  if (!attached_version_ || table_->changes() != 0 ||
+      !built_.Take(path, table_->path(), *attached_version_, info, &file)) {
+    RETURN_IF_ERROR(BuildIndex(path, info, rule, &file));
+  }
+  created_.push_back(Created{path, info, table_->changes()});
   RETURN_IF_ERROR(CloseIndexes());
   orders_.push_back(Order{std::move(file), rule});
   controlling_ = 0;
@@ -437,7 +446,15 @@ Status Workspace::Area::Close() {
   // A failed close keeps the files, so that the close after "Quit" can
   // still leave them consistent.
   RETURN_IF_ERROR(first);
+  // Indexes created over the table as it closed hold what a build of them
+  // would write now; they are noted with every file closed.
+  const std::string table = table_->path();
+  const std::uint64_t changes = table_->changes();
+  std::vector<Created> created = std::move(created_);
   Forget();
+  for (const Created& c : created) {
+    if (c.changes == changes) built_.Note(c.index, table, c.info);
+  }
   return Status();
 }
 
@@ -458,6 +475,8 @@ void Workspace::Area::CloseAfterFailure() {
 
 void Workspace::Area::Forget() {
   table_.reset();
+  attached_version_.reset();
+  created_.clear();
   memo_.reset();
   alias_.clear();
   eof_ = true;

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error_report.h"
 #include "core/file_system.h"
+#include "tablestore/built_indexes.h"
 #include "tablestore/index_file.h"
 #include "tablestore/memo_file.h"
 #include "tablestore/table_file.h"
@@ -47,8 +49,9 @@ std::string NumericKey(double value, int length, int decimals);
 
 class Workspace::Area {
  public:
-  Area(core::FileSystem& fs, core::ErrorReport& report)
-      : fs_(fs), report_(report) {}
+  // `built` is the workspace's, for CreateIndex.
+  Area(core::FileSystem& fs, core::ErrorReport& report, BuiltIndexes& built)
+      : fs_(fs), report_(report), built_(built) {}
 
   bool in_use() const { return table_ != nullptr; }
 
@@ -119,7 +122,18 @@ class Workspace::Area {
 
   core::FileSystem& fs_;
   core::ErrorReport& report_;
+  BuiltIndexes& built_;
   std::unique_ptr<TableFile> table_;
+  // The table file's version when attached (when the file system keeps
+  // versions), and the indexes created here since, each with the table's
+  // changes() at its creation: noted at the close when the table stayed so.
+  std::optional<core::FileVersion> attached_version_;
+  struct Created {
+    std::string index;
+    IndexHeaderInfo info;
+    std::uint64_t changes = 0;
+  };
+  std::vector<Created> created_;
   std::unique_ptr<MemoFile> memo_;
   std::string alias_;
   std::uint64_t generation_ = 0;

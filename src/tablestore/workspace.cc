@@ -10,7 +10,9 @@
 namespace tablestore {
 
 Workspace::Workspace(core::FileSystem& fs, core::ErrorReport& report)
-    : fs_(fs), report_(report) {}
+    : fs_(fs),
+      report_(report),
+      built_indexes_(std::make_unique<BuiltIndexes>(fs)) {}
 
 Workspace::~Workspace() { CloseAllAfterQuit(); }
 
@@ -26,7 +28,7 @@ Workspace::Area& Workspace::Slot(int area) {
   auto index = static_cast<std::size_t>(area - 1);
   if (areas_.size() <= index) areas_.resize(index + 1);
   if (areas_[index] == nullptr) {
-    areas_[index] = std::make_unique<Area>(fs_, report_);
+    areas_[index] = std::make_unique<Area>(fs_, report_, *built_indexes_);
   }
   return *areas_[index];
 }

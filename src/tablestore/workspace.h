@@ -31,6 +31,7 @@ namespace tablestore {
 
 using core::Status;
 
+class BuiltIndexes;
 class TableFile;
 class MemoFile;
 struct KeyRule;
@@ -255,6 +256,7 @@ class Workspace {
   int current_ = 1;
   bool unique_indexing_ = false;
   std::uint64_t next_generation_ = 1;
+  std::unique_ptr<BuiltIndexes> built_indexes_;
   std::vector<std::unique_ptr<Area>> areas_;  // index 0 = area 1
 };
 
