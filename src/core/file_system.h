@@ -78,8 +78,7 @@ class FileSystem {
   }
   // The version of the file named `path`, every write to it made.
   // ENOTSUP where the file system keeps none.
-  [[nodiscard]] virtual int Version(const std::string& path,
-                                    FileVersion* out) {
+  [[nodiscard]] virtual int Version(const std::string& path, FileVersion* out) {
     (void)path;
     (void)out;
     return ENOTSUP;

@@ -499,13 +499,13 @@ class PosixFileSystem final : public FileSystem {
     };
     const auto writes =
         open_files_->writes.find(std::pair<dev_t, ino_t>(st.st_dev, st.st_ino));
-    *out = FileVersion{
-        static_cast<std::uint64_t>(st.st_dev),
-        static_cast<std::uint64_t>(st.st_ino),
-        static_cast<std::uint64_t>(st.st_size),
-        nanoseconds(st.st_mtim),
-        nanoseconds(st.st_ctim),
-        writes == open_files_->writes.end() ? 0 : writes->second};
+    *out =
+        FileVersion{static_cast<std::uint64_t>(st.st_dev),
+                    static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::uint64_t>(st.st_size),
+                    nanoseconds(st.st_mtim),
+                    nanoseconds(st.st_ctim),
+                    writes == open_files_->writes.end() ? 0 : writes->second};
     return 0;
   }
 

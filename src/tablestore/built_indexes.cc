@@ -36,8 +36,8 @@ bool BuiltIndexes::Take(const std::string& index, const std::string& table,
   for (const Built& b : built_) {
     core::FileVersion now;
     if (b.table != table || !SameInfo(b.info, info) ||
-        b.table_version != table_version ||
-        fs_.Version(b.index, &now) != 0 || now != b.index_version) {
+        b.table_version != table_version || fs_.Version(b.index, &now) != 0 ||
+        now != b.index_version) {
       continue;
     }
     // Under its own name nothing is written at all.

@@ -35,8 +35,8 @@ class BuiltIndexes {
   // opened; the caller has not changed it since. False when no noted index
   // fits or it could not be taken (`index` may then have been created).
   bool Take(const std::string& index, const std::string& table,
-            const core::FileVersion& table_version,
-            const IndexHeaderInfo& info, std::unique_ptr<IndexFile>* out);
+            const core::FileVersion& table_version, const IndexHeaderInfo& info,
+            std::unique_ptr<IndexFile>* out);
 
  private:
   struct Built {

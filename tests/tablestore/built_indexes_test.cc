@@ -76,10 +76,8 @@ TEST_F(BuiltIndexesTest, AnyChangeOrAnotherKeyMeansABuild) {
   };
   const Case cases[] = {
       {"a record changed in the area",
-       [this] {
-         ASSERT_TRUE(db().Replace(F("name"), "z").ok());
-       },
-       "name", false},
+       [this] { ASSERT_TRUE(db().Replace(F("name"), "z").ok()); }, "name",
+       false},
       {"a record changed and the table closed",
        [this] {
          ASSERT_TRUE(db().Replace(F("name"), "z").ok());
