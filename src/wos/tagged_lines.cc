@@ -2,13 +2,12 @@
 // three-character tag in `fieldn` and the rest of it in `data`.
 //
 // The fixed-width import puts the first 210 bytes of every line into `data`;
-// two passes then copy the tag into `fieldn` and shift the text left by
-// three. The second pass must not start on a row before the first has
-// finished with it: it destroys what the first reads. Both read and change
-// only their own row, so the import runs them on each row as soon as it is
-// appended, and every row reaches the file once. A third pass adds the row
-// as it now stands to the compact copy that the walks over `data` read
-// (data_copy.h).
+// the tag is then copied into `fieldn` and the text shifted left by three,
+// in that order: the shift destroys what the copy reads. Both read and
+// change only their own row, so the import does both on each row as soon
+// as it is appended, in one pass, and every row reaches the file once.
+// The same pass adds the row as it then stands to the compact copy that
+// the walks over `data` read (data_copy.h).
 #include "text/text.h"
 #include "wos/data_copy.h"
 #include "wos/record_walker.h"  // kDataArea
@@ -32,13 +31,10 @@ Status LoadTaggedLines(Context& ctx) {
   // Each value is a view into the very record that the replace changes,
   // which Replace allows.
   const tablestore::RecordPass passes[] = {
-      // Pass 1: fieldn = SUBSTR(data, 1, 3).
-      {[&]() { return db.Replace(fieldn, text::Substr(db.Text(data), 1, 3)); },
-       nullptr},
-      // Pass 2: data = SUBSTR(data, 4).
-      {[&]() { return db.Replace(data, text::Substr(db.Text(data), 4)); },
-       nullptr},
       {[&]() {
+         // fieldn = SUBSTR(data, 1, 3), then data = SUBSTR(data, 4).
+         RETURN_IF_ERROR(db.Replace(fieldn, text::Substr(db.Text(data), 1, 3)));
+         RETURN_IF_ERROR(db.Replace(data, text::Substr(db.Text(data), 4)));
          copy.Add(db.Text(fieldn), db.Text(data));
          return Status();
        },
