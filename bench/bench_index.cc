@@ -4,6 +4,11 @@
 //   BM_SortFloor          std::sort of the same keys as std::string
 //   BM_IndexSeek          N seeks of random present keys in a built index
 //   BM_SortedVectorFloor  N std::lower_bound lookups in the sorted keys
+//   BM_IndexWalk          a walk of every entry in key order of a built
+//                         index of N keys, opened afresh (its pages are
+//                         read from the file as the walk reaches them)
+//   BM_FileReadFloor      a read of the same file front to back in 64 KiB
+//                         pieces
 //   BM_IndexInsert        N inserts in random order into an empty index,
 //                         closed (all pages written back) at the end
 //   BM_MultisetFloor      N inserts of the same keys into a std::multiset
@@ -140,6 +145,77 @@ void BM_IndexSeek(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexSeek)
     ->ArgNames({"seeks"})
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IndexWalk(benchmark::State& state) {
+  auto keys = RandomKeys(static_cast<std::size_t>(state.range(0)), 1);
+  TempDir dir;
+  auto fs = core::NewPosixFileSystem(dir.path());
+  auto built = BuildIndex(*fs, keys);
+  if (built == nullptr || !built->Close().ok()) {
+    state.SkipWithError("build failed");
+    return;
+  }
+  built.reset();
+  std::uint64_t visited = 0;
+  for (auto _ : state) {
+    std::unique_ptr<tablestore::IndexFile> index;
+    tablestore::IndexEntry entry;
+    bool found = false;
+    if (!tablestore::IndexFile::Open(*fs, "bench.ntx", &index).ok() ||
+        !index->First(&entry, &found).ok()) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    while (found) {
+      ++visited;
+      tablestore::IndexEntry next;
+      if (!index->Next(entry, &next, &found).ok()) {
+        state.SkipWithError("walk failed");
+        return;
+      }
+      entry = next;
+    }
+  }
+  benchmark::DoNotOptimize(visited);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_IndexWalk)
+    ->ArgNames({"keys"})
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FileReadFloor(benchmark::State& state) {
+  auto keys = RandomKeys(static_cast<std::size_t>(state.range(0)), 1);
+  TempDir dir;
+  auto fs = core::NewPosixFileSystem(dir.path());
+  auto built = BuildIndex(*fs, keys);
+  if (built == nullptr || !built->Close().ok()) {
+    state.SkipWithError("build failed");
+    return;
+  }
+  built.reset();
+  std::vector<std::uint8_t> piece(64 * 1024);
+  for (auto _ : state) {
+    std::unique_ptr<core::File> file;
+    if (fs->Open("bench.ntx", core::OpenMode::kReadShared, &file) != 0) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    std::size_t got = piece.size();
+    for (std::uint64_t at = 0; got == piece.size(); at += got) {
+      if (file->ReadAt(at, piece, &got) != 0) {
+        state.SkipWithError("read failed");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(piece.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FileReadFloor)
+    ->ArgNames({"keys"})
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 

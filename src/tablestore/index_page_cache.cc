@@ -9,6 +9,10 @@ namespace {
 
 // Changed pages written back in one go when the oldest page is changed.
 constexpr std::size_t kWriteBackBatch = 64;
+// Pages read at a time for misses in file order, and how far after the
+// page read last a miss may lie to count as one.
+constexpr std::size_t kWindowPages = 64;
+constexpr std::uint64_t kWindowGap = 8 * kPageSize;
 // Largest file length in pages that 32-bit byte offsets reach.
 constexpr std::uint64_t kMaxPages = (std::uint64_t{UINT32_MAX} + 1) / kPageSize;
 
@@ -81,16 +85,13 @@ core::Status PageCache::Get(std::uint32_t offset, KeyPage** out) {
     return core::Status::Fail(core::errors::CorruptIndex(path_));
   }
   std::uint8_t buffer[kPageSize];
-  std::size_t read = 0;
-  if (int error = file_.ReadAt(offset, buffer, &read)) {
-    return core::Status::Fail(core::errors::CorruptIndex(path_, error));
-  }
-  if (read != kPageSize)
-    return core::Status::Fail(core::errors::CorruptIndex(path_));
+  const std::uint8_t* bytes = nullptr;
+  RETURN_IF_ERROR(Read(offset, buffer, &bytes));
   slot = TakeSlot();
   Slot& s = *slots_[static_cast<std::size_t>(slot)];
-  core::Status status =
-      DecodeKeyPage(geometry_, std::span(buffer), path_, &s.page);
+  core::Status status = DecodeKeyPage(
+      geometry_, std::span<const std::uint8_t, kPageSize>(bytes, kPageSize),
+      path_, &s.page);
   if (!status.ok()) {
     free_slots_.push_back(slot);
     --held_;
@@ -101,6 +102,38 @@ core::Status PageCache::Get(std::uint32_t offset, KeyPage** out) {
   slot_of_page_[offset / kPageSize] = slot;
   Link(slot);
   *out = &s.page;
+  return core::Status();
+}
+
+core::Status PageCache::Read(std::uint32_t offset,
+                             std::span<std::uint8_t, kPageSize> buffer,
+                             const std::uint8_t** bytes) {
+  const bool in_order =
+      offset > last_read_ && offset - last_read_ <= kWindowGap;
+  last_read_ = offset;
+  if (offset >= window_start_ &&
+      offset + kPageSize <= window_start_ + window_size_) {
+    *bytes = window_.data() + (offset - window_start_);
+    return core::Status();
+  }
+  if (in_order) {
+    window_.resize(kWindowPages * kPageSize);
+    std::size_t read = 0;
+    window_size_ = 0;
+    if (file_.ReadAt(offset, window_, &read) == 0 && read >= kPageSize) {
+      window_start_ = offset;
+      window_size_ = read / kPageSize * kPageSize;
+      *bytes = window_.data();
+      return core::Status();
+    }
+  }
+  std::size_t read = 0;
+  if (int error = file_.ReadAt(offset, buffer, &read)) {
+    return core::Status::Fail(core::errors::CorruptIndex(path_, error));
+  }
+  if (read != kPageSize)
+    return core::Status::Fail(core::errors::CorruptIndex(path_));
+  *bytes = buffer.data();
   return core::Status();
 }
 
@@ -131,6 +164,7 @@ core::Status PageCache::WriteBack(std::vector<int> slots) {
     return slots_[static_cast<std::size_t>(a)]->offset <
            slots_[static_cast<std::size_t>(b)]->offset;
   });
+  window_size_ = 0;  // it may hold what is written now
   std::vector<std::uint8_t> buffer;
   std::size_t i = 0;
   while (i < slots.size()) {

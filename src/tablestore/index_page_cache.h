@@ -4,12 +4,20 @@
 // the end of the recency list, in one write per run of adjacent pages) and
 // at Flush. Dropping happens only in Trim, which the index calls between
 // operations, so page pointers stay valid for the length of one operation.
+//
+// Pages missed in file order, each a few pages after the one missed before
+// (a walk or a run of seeks along the leaves of a tree built bottom-up),
+// are read kWindowPages at a time into a window of file bytes, and later
+// misses inside it are taken from there: one read instead of one per page.
+// Any write back drops the window. A window that cannot be read whole
+// falls back to the page alone, so that a page fails only as its own read.
 #ifndef AFFILNET_TABLESTORE_INDEX_PAGE_CACHE_H_
 #define AFFILNET_TABLESTORE_INDEX_PAGE_CACHE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +64,11 @@ class PageCache {
   void Unlink(int slot);
   int SlotOf(std::uint32_t offset) const;
   core::Status WriteBack(std::vector<int> slots);
+  // The bytes of the page at `offset`: from the window, or read (into the
+  // window, or into *buffer).
+  core::Status Read(std::uint32_t offset,
+                    std::span<std::uint8_t, kPageSize> buffer,
+                    const std::uint8_t** bytes);
 
   core::File& file_;
   const std::string& path_;
@@ -70,6 +83,10 @@ class PageCache {
   std::vector<int> slot_of_page_;
   int newest_ = kNone;
   int oldest_ = kNone;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t window_start_ = 0;
+  std::size_t window_size_ = 0;  // whole pages held; 0: none
+  std::uint64_t last_read_ = 0;  // offset of the page read last
 };
 
 }  // namespace tablestore::ntx
