@@ -3,8 +3,10 @@
 namespace core {
 namespace {
 
+// Each thread its own: a step run ahead on a thread of its own
+// (stage/run_ahead.h) is in no routine of the run's.
 std::vector<Frame>& Stack() {
-  static std::vector<Frame> stack;
+  thread_local std::vector<Frame> stack;
   return stack;
 }
 

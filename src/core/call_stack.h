@@ -17,8 +17,8 @@ struct Frame {
 // Snapshot of the active routines, innermost first.
 std::vector<Frame> ActiveRoutines();
 
-// Enters a routine for the lifetime of the object. Not thread-safe: the run
-// has one thread.
+// Enters a routine for the lifetime of the object, on the calling thread:
+// each thread has routines of its own.
 class ScopedRoutine {
  public:
   explicit ScopedRoutine(const char* routine);

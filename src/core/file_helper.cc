@@ -39,8 +39,11 @@ int WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data,
 
 FileHelper::FileHelper(int fd,
                        std::function<void(std::uint64_t, std::size_t)> on_read,
-                       int* reading_ahead)
-    : fd_(fd), on_read_(std::move(on_read)), reading_ahead_(reading_ahead) {}
+                       int* reading_ahead, std::size_t write_behind)
+    : fd_(fd),
+      write_behind_(write_behind),
+      on_read_(std::move(on_read)),
+      reading_ahead_(reading_ahead) {}
 
 FileHelper::~FileHelper() {
   if (!thread_.joinable()) return;
@@ -158,7 +161,7 @@ bool FileHelper::WriteBehind(std::uint64_t offset,
     std::unique_lock<std::mutex> lock(mutex_);
     auto room = [&] {
       return write_failed_ || bytes_in_hand_ == 0 ||
-             bytes_in_hand_ + data.size() <= kWriteBehind;
+             bytes_in_hand_ + data.size() <= write_behind_;
     };
     if (!room()) {
       Announce();

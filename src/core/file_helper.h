@@ -18,9 +18,9 @@
 // file come from the caller's own read, as without it.
 //
 // Used from the file's one thread; the helper thread is internal and
-// starts at the first read-ahead, advice or write. Memory: kWriteBehind
-// bytes of writes in hand at most, and kChunks * kChunkSize bytes while
-// read-ahead runs, which it does for at most
+// starts at the first read-ahead, advice or write. Memory: write_behind
+// bytes of writes in hand at most (kWriteBehind unless given), and kChunks *
+// kChunkSize bytes while read-ahead runs, which it does for at most
 // kMaxReadingAhead files of those that share a counter (the files of one
 // file system) at once: a merge reading a hundred files in turn must not
 // take a hundred times the memory.
@@ -58,9 +58,10 @@ class FileHelper {
   // each chunk is read ahead, with the chunk's offset and the bytes it
   // got; it must not touch what the file's thread uses meanwhile.
   // `*reading_ahead` counts the files reading ahead, this one among them;
-  // it must outlive this helper.
+  // it must outlive this helper. At most `write_behind` bytes of writes are
+  // in hand.
   FileHelper(int fd, std::function<void(std::uint64_t, std::size_t)> on_read,
-             int* reading_ahead);
+             int* reading_ahead, std::size_t write_behind = kWriteBehind);
   // Waits for the helper's work in hand, advice included.
   ~FileHelper();
   FileHelper(const FileHelper&) = delete;
@@ -96,7 +97,7 @@ class FileHelper {
 
   // Hands a copy of `data` to the helper to write at `offset`, in turn with
   // the writes and the advice before it, waiting first while more than
-  // kWriteBehind bytes are in hand. False when there is no helper thread,
+  // write_behind bytes are in hand. False when there is no helper thread,
   // or a write behind has failed; then nothing was taken, and the caller
   // writes itself.
   bool WriteBehind(std::uint64_t offset, std::span<const std::uint8_t> data);
@@ -133,6 +134,7 @@ class FileHelper {
   bool WriteWithin(std::uint64_t begin, std::uint64_t end) const;
 
   const int fd_;
+  const std::size_t write_behind_;
   const std::function<void(std::uint64_t, std::size_t)> on_read_;
   int* const reading_ahead_;
   bool usable_ = true;

@@ -83,6 +83,15 @@ class FileSystem {
     (void)out;
     return ENOTSUP;
   }
+  // Opens another handle, for reading only, of `file`, a file of another
+  // file system of the same kind (one without a name too), so that another
+  // thread may read it through this file system. ENOTSUP where there is
+  // no such thing.
+  [[nodiscard]] virtual int OpenAgain(File& file, std::unique_ptr<File>* out) {
+    (void)file;
+    (void)out;
+    return ENOTSUP;
+  }
   // Deletes the file named literally.
   [[nodiscard]] virtual int Remove(const std::string& path) = 0;
   // True when a plain file (not a directory) of that name exists.
@@ -98,8 +107,11 @@ class FileSystem {
 };
 
 // The real file system. With a non-empty `root`, every path is taken
-// relative to that directory instead of the current one.
-std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root = "");
+// relative to that directory instead of the current one. Each file holds
+// at most `write_behind` bytes in hand for the writes it makes behind the
+// writer (0: the default, 8 MiB).
+std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root = "",
+                                               std::size_t write_behind = 0);
 
 // Files held in memory; nothing touches the disk.
 std::unique_ptr<FileSystem> NewMemoryFileSystem();

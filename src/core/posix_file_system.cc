@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,6 +94,8 @@ struct OpenFiles {
   int reading_ahead = 0;  // files whose helper reads ahead now
   // Cleared at the first failure to reserve or the first full disk.
   bool reserving = true;
+  // Bytes each file holds in hand for its writes behind, at most.
+  std::size_t write_behind = FileHelper::kWriteBehind;
   // RLIMIT_FSIZE: a write past it fails.
   std::uint64_t size_limit = SizeLimit();
   std::vector<std::thread> closings;
@@ -217,6 +220,9 @@ class PosixFile final : public File {
   // Waits for the writes behind of every handle of this file; a failure
   // stays kept for the handle's next call.
   void LandWrites() { AwaitWritesOfFile(); }
+
+  int fd() const { return fd_; }
+  bool anonymous() const { return anonymous_; }
 
  private:
   static constexpr std::uint64_t kWindow = 32 << 20;
@@ -347,7 +353,7 @@ class PosixFile final : public File {
     if (helper_ == nullptr) {
       helper_ = std::make_unique<FileHelper>(
           fd_, [this](std::uint64_t at, std::size_t n) { ReadRange(at, n); },
-          &open_->reading_ahead);
+          &open_->reading_ahead, open_->write_behind);
     }
     return *helper_;
   }
@@ -440,7 +446,10 @@ class PosixFile final : public File {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(std::string root) : root_(std::move(root)) {}
+  PosixFileSystem(std::string root, std::size_t write_behind)
+      : root_(std::move(root)) {
+    if (write_behind != 0) open_files_->write_behind = write_behind;
+  }
   ~PosixFileSystem() override {
     if (lock_fd_ >= 0) ::close(lock_fd_);
   }
@@ -478,6 +487,17 @@ class PosixFileSystem final : public FileSystem {
       return error;
     }
     return Finish(fd, false, out, /*anonymous=*/true);
+  }
+
+  int OpenAgain(File& file, std::unique_ptr<File>* out) override {
+    auto* posix = dynamic_cast<PosixFile*>(&file);
+    if (posix == nullptr) return ENOTSUP;
+    // The writes behind of the other file system's handle are its own.
+    posix->LandWrites();
+    const std::string path = "/proc/self/fd/" + std::to_string(posix->fd());
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    return Finish(fd, false, out, posix->anonymous());
   }
 
   int Remove(const std::string& path) override {
@@ -564,8 +584,9 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root) {
-  return std::make_unique<PosixFileSystem>(root);
+std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root,
+                                               std::size_t write_behind) {
+  return std::make_unique<PosixFileSystem>(root, write_behind);
 }
 
 }  // namespace core
