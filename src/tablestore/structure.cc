@@ -117,7 +117,8 @@ Status Workspace::CreateFiles(const std::string& path,
   auto create = [&]() -> Status {
     table->reset();
     memo->reset();
-    RETURN_IF_ERROR(TableFile::Create(fs_, path, descriptors, table));
+    RETURN_IF_ERROR(
+        TableFile::Create(fs_, path, descriptors, table, table_cache_blocks_));
     if (has_memo) {
       Status s = MemoFile::Create(fs_, core::WithExtension(path, ".dbt"), memo);
       if (!s.ok()) table->reset();

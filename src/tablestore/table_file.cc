@@ -11,7 +11,6 @@ namespace tablestore {
 namespace {
 
 // 64 blocks of 64 KiB: 4 MiB per open table.
-constexpr std::size_t kTableCacheBlocks = 64;
 
 dbf::Header TodayHeader() {
   dbf::Header h;
@@ -40,7 +39,8 @@ TableFile::~TableFile() = default;
 
 Status TableFile::Create(core::FileSystem& fs, const std::string& path,
                          std::vector<dbf::FieldDescriptor> fields,
-                         std::unique_ptr<TableFile>* out) {
+                         std::unique_ptr<TableFile>* out,
+                         std::size_t cache_blocks) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Create(path, &file)) {
     return Status::Fail(core::errors::TableCreate(path, error));
@@ -55,15 +55,17 @@ Status TableFile::Create(core::FileSystem& fs, const std::string& path,
   table->fields_ = std::move(fields);
   table->header_length_ = dbf::HeaderLength(table->fields_.size());
   table->record_length_ = static_cast<std::size_t>(offset);
+  table->cache_blocks_ = cache_blocks;
   table->cache_ =
-      std::make_unique<BlockCache>(*table->file_, path, 0, kTableCacheBlocks);
+      std::make_unique<BlockCache>(*table->file_, path, 0, cache_blocks);
   RETURN_IF_ERROR(table->WriteHeader());
   *out = std::move(table);
   return Status();
 }
 
 Status TableFile::Open(core::FileSystem& fs, const std::string& path,
-                       std::unique_ptr<TableFile>* out) {
+                       std::unique_ptr<TableFile>* out,
+                       std::size_t cache_blocks) {
   std::unique_ptr<core::File> file;
   if (int error = fs.Open(path, core::OpenMode::kReadWriteExclusive, &file)) {
     return Status::Fail(core::errors::TableOpen(path, error));
@@ -116,17 +118,17 @@ Status TableFile::Open(core::FileSystem& fs, const std::string& path,
     }
   }
   table->record_count_ = static_cast<std::int64_t>(count);
-  table->cache_ = std::make_unique<BlockCache>(*table->file_, path, size,
-                                               kTableCacheBlocks);
+  table->cache_blocks_ = cache_blocks;
+  table->cache_ =
+      std::make_unique<BlockCache>(*table->file_, path, size, cache_blocks);
   *out = std::move(table);
   return Status();
 }
 
 std::int64_t TableFile::window_records() const {
-  constexpr std::size_t kWindowBytes =
-      kTableCacheBlocks * BlockCache::kBlockSize / 2;
+  const std::size_t window_bytes = cache_blocks_ * BlockCache::kBlockSize / 2;
   return static_cast<std::int64_t>(
-      std::max<std::size_t>(1, kWindowBytes / record_length_));
+      std::max<std::size_t>(1, window_bytes / record_length_));
 }
 
 Status TableFile::ReadRecord(std::int64_t record, std::uint8_t* out) {

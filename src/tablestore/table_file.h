@@ -24,18 +24,23 @@ namespace tablestore {
 
 class TableFile {
  public:
+  // Blocks of BlockCache::kBlockSize the table's cache holds by default.
+  static constexpr std::size_t kCacheBlocks = 64;
+
   // Creates (truncates) `path` with `fields` (names upper case, widths
   // checked by the caller) and writes the empty table: header with today's
   // date, descriptors, 0x0D 0x00, 0x1A. Fails with 1004 (create) or 1011.
   static Status Create(core::FileSystem& fs, const std::string& path,
                        std::vector<dbf::FieldDescriptor> fields,
-                       std::unique_ptr<TableFile>* out);
+                       std::unique_ptr<TableFile>* out,
+                       std::size_t cache_blocks = kCacheBlocks);
   // Opens `path` for exclusive use; reads header and descriptors; the record
   // count comes from the file length. Fails with 1001 (open), 1010 (header
   // cut short), 1012 (version byte, descriptors cut short: retry allowed;
   // unknown type letter: no retry).
   static Status Open(core::FileSystem& fs, const std::string& path,
-                     std::unique_ptr<TableFile>* out);
+                     std::unique_ptr<TableFile>* out,
+                     std::size_t cache_blocks = kCacheBlocks);
   ~TableFile();
 
   const std::string& path() const { return path_; }
@@ -87,6 +92,7 @@ class TableFile {
   std::int64_t record_count_ = 0;
   bool header_due_ = false;
   std::uint64_t changes_ = 0;
+  std::size_t cache_blocks_ = kCacheBlocks;
 };
 
 // The table file name: `name` with ".dbf" added when it has no extension.

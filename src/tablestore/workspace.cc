@@ -9,9 +9,12 @@
 
 namespace tablestore {
 
-Workspace::Workspace(core::FileSystem& fs, core::ErrorReport& report)
+Workspace::Workspace(core::FileSystem& fs, core::ErrorReport& report,
+                     std::size_t table_cache_blocks)
     : fs_(fs),
       report_(report),
+      table_cache_blocks_(table_cache_blocks != 0 ? table_cache_blocks
+                                                  : TableFile::kCacheBlocks),
       built_indexes_(std::make_unique<BuiltIndexes>(fs)) {}
 
 Workspace::~Workspace() { CloseAllAfterQuit(); }
@@ -90,7 +93,7 @@ Status Workspace::OpenFiles(const std::string& path,
   auto open = [&]() -> Status {
     table->reset();
     memo->reset();
-    RETURN_IF_ERROR(TableFile::Open(fs_, path, table));
+    RETURN_IF_ERROR(TableFile::Open(fs_, path, table, table_cache_blocks_));
     if ((*table)->has_memo()) {
       Status s = MemoFile::Open(fs_, core::WithExtension(path, ".dbt"), memo);
       if (!s.ok()) table->reset();

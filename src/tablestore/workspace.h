@@ -72,7 +72,10 @@ class Workspace {
   // Work areas 1..kMaxAreas; area 1 is current at the start.
   static constexpr int kMaxAreas = 65534;
 
-  Workspace(core::FileSystem& fs, core::ErrorReport& report);
+  // Each open table caches `table_cache_blocks` blocks of 64 KiB (0: as
+  // many as a table file does by default).
+  Workspace(core::FileSystem& fs, core::ErrorReport& report,
+            std::size_t table_cache_blocks = 0);
   // Closes every table, as CloseAllAfterQuit does.
   ~Workspace();
   Workspace(const Workspace&) = delete;
@@ -253,6 +256,7 @@ class Workspace {
 
   core::FileSystem& fs_;
   core::ErrorReport& report_;
+  const std::size_t table_cache_blocks_;
   int current_ = 1;
   bool unique_indexing_ = false;
   std::uint64_t next_generation_ = 1;
