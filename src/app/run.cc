@@ -21,6 +21,12 @@
 #include "text/line_output.h"
 
 namespace app {
+namespace {
+
+// Bytes in hand behind each file's writes for a step run ahead of its turn.
+constexpr std::size_t kAheadWriteBehind = 2 << 20;
+
+}  // namespace
 
 int Run() {
   // Output to a closed pipe must not end the run: the files still matter.
@@ -50,6 +56,11 @@ int Run() {
     text::LineOutput out(*fs, box, &console);
     core::ByteFiles files(*fs, box);
     stage::Context ctx{*fs, box, db, out, files};
+    // A step run ahead holds less in hand behind its writes, so that the
+    // run's peak stays near what it was without.
+    ctx.ahead_file_system = [] {
+      return core::NewPosixFileSystem("", kAheadWriteBehind);
+    };
     if (!terminal->plain()) ctx.progress.set_listener(&progress_row);
     status = Main(console, ctx);
     // Any alternate or printer file still open is closed now, so that a

@@ -7,6 +7,7 @@
 #define AFFILNET_STAGE_CONTEXT_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -39,6 +40,9 @@ struct Context {
     std::uint64_t size = 0;  // bytes
     std::int64_t rows = 0;
   } data_copy{};
+  // Makes a file system over the same directory for a step run ahead of
+  // its turn (run_ahead.h); empty: every step runs in turn.
+  std::function<std::unique_ptr<core::FileSystem>()> ahead_file_system{};
 };
 
 // Counts one row of a walk over the table of the current work area for

@@ -23,6 +23,13 @@ struct Step {
   Status (*run)(Context&);
   // A clear all follows the step.
   bool clear_all_after;
+  // May run ahead of its turn (run_ahead.h) once the step whose `run` this
+  // is has run, beside the steps after that one; null: only in turn. Such
+  // a step reads nothing those steps write, writes only the files in
+  // `ahead_writes` (null-terminated), which they do not touch, and leaves
+  // no work area open.
+  Status (*ahead_after)(Context&) = nullptr;
+  const char* const* ahead_writes = nullptr;
 };
 
 // Called with each step just before it runs.
@@ -32,7 +39,9 @@ using BeforeStep = std::function<void(const Step&)>;
 // is announced to ctx.progress, shown to `before` (when given), run, and
 // followed by a clear all where it asks for one. Returns OK when every
 // step succeeded, else the first failed status (a quit) unchanged; no
-// later step runs.
+// later step runs. A step that may run ahead is started once the step it
+// waits for has run, when ctx has a file system for it; at its turn its
+// work is taken when it ran through, else it runs in turn as ever.
 Status RunSteps(Context& ctx, std::string_view stage,
                 std::span<const Step> steps,
                 const BeforeStep& before = nullptr);

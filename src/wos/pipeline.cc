@@ -5,6 +5,10 @@
 namespace wos {
 namespace {
 
+// What the cited references write: they read only `data` and the keys of
+// `core`, which the two steps they run beside leave as they are.
+constexpr const char* kCitedReferencesWrites[] = {"cr.dbf", nullptr};
+
 // Steps keep nothing in memory, so the clear alls between them are all the
 // hand-over there is.
 constexpr stage::Step kImportSteps[] = {
@@ -14,7 +18,10 @@ constexpr stage::Step kImportSteps[] = {
     {"records (core)", 9, &AssembleCoreRecords, true},
     {"authors and long fields (au, af, em)", 10, &FillMultiLineFields, true},
     {"addresses (cs, rp, csau)", 11, &BuildAddressTables, true},
-    {"cited references (cr)", 12, &BuildCitedReferences, false},
+    // Ahead of its turn once the records are made, beside the authors and
+    // the addresses.
+    {"cited references (cr)", 12, &BuildCitedReferences, false,
+     &AssembleCoreRecords, kCitedReferencesWrites},
     {"keywords (de, id, wc)", 13, &BuildKeywordTables, false},
     {"abstracts (abstract.txt)", 14, &ExportAbstracts, true},
     {"categories (wc10, batch.txt)", 15, &BuildCategoryProfile, false},
