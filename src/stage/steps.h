@@ -25,9 +25,12 @@ struct Step {
   bool clear_all_after;
   // May run ahead of its turn (run_ahead.h) once the step whose `run` this
   // is has run, beside the steps after that one; null: only in turn. Such
-  // a step reads nothing those steps write, writes only the files in
-  // `ahead_writes` (null-terminated), which they do not touch, and leaves
-  // no work area open.
+  // a step reads nothing those steps change: where they write other fields
+  // of a table it reads, the bytes of the fields it reads are the same
+  // before and after, so that it reads them right from the file whatever
+  // has reached it. It writes only the files in `ahead_writes`
+  // (null-terminated), which those steps do not touch, and leaves no work
+  // area open.
   Status (*ahead_after)(Context&) = nullptr;
   const char* const* ahead_writes = nullptr;
 };

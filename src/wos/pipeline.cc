@@ -5,9 +5,13 @@
 namespace wos {
 namespace {
 
-// What the cited references write: they read only `data` and the keys of
-// `core`, which the two steps they run beside leave as they are.
+// What the steps run ahead of their turn write. The cited references read
+// only `data` and the keys of `core`, which the authors and the addresses
+// leave as they are; the abstracts read the keys and abstracts of `core`,
+// which the keywords leave as they are.
 constexpr const char* kCitedReferencesWrites[] = {"cr.dbf", nullptr};
+constexpr const char* kAbstractsWrites[] = {"temp.txt", "abstract.txt",
+                                            nullptr};
 
 // Steps keep nothing in memory, so the clear alls between them are all the
 // hand-over there is.
@@ -23,7 +27,9 @@ constexpr stage::Step kImportSteps[] = {
     {"cited references (cr)", 12, &BuildCitedReferences, false,
      &AssembleCoreRecords, kCitedReferencesWrites},
     {"keywords (de, id, wc)", 13, &BuildKeywordTables, false},
-    {"abstracts (abstract.txt)", 14, &ExportAbstracts, true},
+    // Ahead of its turn once the addresses are made, beside the keywords.
+    {"abstracts (abstract.txt)", 14, &ExportAbstracts, true,
+     &BuildAddressTables, kAbstractsWrites},
     {"categories (wc10, batch.txt)", 15, &BuildCategoryProfile, false},
 };
 
