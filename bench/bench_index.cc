@@ -148,16 +148,19 @@ BENCHMARK(BM_IndexSeek)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
+// Builds bench.ntx over `count` random keys and closes it.
+bool BuildClosed(core::FileSystem& fs, std::size_t count) {
+  auto built = BuildIndex(fs, RandomKeys(count, 1));
+  return built != nullptr && built->Close().ok();
+}
+
 void BM_IndexWalk(benchmark::State& state) {
-  auto keys = RandomKeys(static_cast<std::size_t>(state.range(0)), 1);
   TempDir dir;
   auto fs = core::NewPosixFileSystem(dir.path());
-  auto built = BuildIndex(*fs, keys);
-  if (built == nullptr || !built->Close().ok()) {
+  if (!BuildClosed(*fs, static_cast<std::size_t>(state.range(0)))) {
     state.SkipWithError("build failed");
     return;
   }
-  built.reset();
   std::uint64_t visited = 0;
   for (auto _ : state) {
     std::unique_ptr<tablestore::IndexFile> index;
@@ -187,15 +190,12 @@ BENCHMARK(BM_IndexWalk)
     ->Unit(benchmark::kMillisecond);
 
 void BM_FileReadFloor(benchmark::State& state) {
-  auto keys = RandomKeys(static_cast<std::size_t>(state.range(0)), 1);
   TempDir dir;
   auto fs = core::NewPosixFileSystem(dir.path());
-  auto built = BuildIndex(*fs, keys);
-  if (built == nullptr || !built->Close().ok()) {
+  if (!BuildClosed(*fs, static_cast<std::size_t>(state.range(0)))) {
     state.SkipWithError("build failed");
     return;
   }
-  built.reset();
   std::vector<std::uint8_t> piece(64 * 1024);
   for (auto _ : state) {
     std::unique_ptr<core::File> file;

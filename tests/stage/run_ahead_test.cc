@@ -15,6 +15,7 @@
 #include "core/error_catalogue.h"
 #include "stage/steps.h"
 #include "tablestore/workspace.h"
+#include "testutil/fs_bytes.h"
 #include "testutil/scripted_report.h"
 #include "testutil/temp_dir.h"
 #include "text/line_output.h"
@@ -24,21 +25,6 @@ namespace {
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string Read(core::FileSystem& fs, const std::string& path) {
-  std::unique_ptr<core::File> file;
-  if (fs.Open(path, core::OpenMode::kReadShared, &file) != 0) return "";
-  std::string bytes(64, '\0');
-  std::size_t got = 0;
-  if (file->ReadAt(0,
-                   std::span(reinterpret_cast<std::uint8_t*>(bytes.data()),
-                             bytes.size()),
-                   &got) != 0) {
-    return "";
-  }
-  bytes.resize(got);
-  return bytes;
 }
 
 Status Write(core::FileSystem& fs, const std::string& path,
@@ -69,14 +55,14 @@ Status Beside(Context& ctx) {
   for (int i = 0; i < 1000 && ctx.ahead_file_system && !ahead_ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  beside_found = Read(ctx.fs, "b.dbf");
+  beside_found = testutil::ReadAll(ctx.fs, "b.dbf");
   if (quit_before) return Status::Quit(core::errors::Write("x", 5), {});
   return Status();
 }
 // 3: may run ahead once step 1 has run; writes b.dbf only.
 Status Ahead(Context& ctx) {
   const int run = ahead_runs++;
-  if (run < 2) ahead_found[run] = Read(ctx.fs, "b.dbf");
+  if (run < 2) ahead_found[run] = testutil::ReadAll(ctx.fs, "b.dbf");
   Status status = Write(ctx.fs, "b.dbf", "HALF");
   if (status.ok() && touch_other) status = Write(ctx.fs, "other.txt", "x");
   if (status.ok()) status = Write(ctx.fs, "b.dbf", "DONE");
@@ -119,7 +105,7 @@ TEST_F(RunAheadTest, RunsBesideTheStepBeforeItsTurnAndIsTaken) {
   EXPECT_EQ(ahead_runs, 1);
   EXPECT_EQ(ahead_found[0], "EMPTY");
   EXPECT_EQ(beside_found, "DONE");  // done while the step beside ran
-  EXPECT_EQ(Read(*fs_, "b.dbf"), "DONE");
+  EXPECT_EQ(testutil::ReadAll(*fs_, "b.dbf"), "DONE");
 }
 
 // Writing a file it does not name fails ahead of its turn: its files are
@@ -130,8 +116,8 @@ TEST_F(RunAheadTest, FailedAheadRunsInItsTurnFromWhatItFound) {
   EXPECT_EQ(ahead_runs, 2);
   EXPECT_EQ(beside_found, "HALF");  // as the failed run left it
   EXPECT_EQ(ahead_found[1], "EMPTY");
-  EXPECT_EQ(Read(*fs_, "b.dbf"), "DONE");
-  EXPECT_EQ(Read(*fs_, "other.txt"), "x");
+  EXPECT_EQ(testutil::ReadAll(*fs_, "b.dbf"), "DONE");
+  EXPECT_EQ(testutil::ReadAll(*fs_, "other.txt"), "x");
 }
 
 // A quit before its turn leaves its files as they were before it started.
@@ -139,7 +125,7 @@ TEST_F(RunAheadTest, QuitBeforeItsTurnPutsItsFilesBack) {
   quit_before = true;
   EXPECT_TRUE(Run().is_quit());
   EXPECT_EQ(beside_found, "DONE");
-  EXPECT_EQ(Read(*fs_, "b.dbf"), "EMPTY");
+  EXPECT_EQ(testutil::ReadAll(*fs_, "b.dbf"), "EMPTY");
 }
 
 TEST_F(RunAheadTest, WithoutAFileSystemForItItRunsInTurn) {
@@ -147,7 +133,7 @@ TEST_F(RunAheadTest, WithoutAFileSystemForItItRunsInTurn) {
   ASSERT_TRUE(Run().ok());
   EXPECT_EQ(ahead_runs, 1);
   EXPECT_EQ(beside_found, "EMPTY");
-  EXPECT_EQ(Read(*fs_, "b.dbf"), "DONE");
+  EXPECT_EQ(testutil::ReadAll(*fs_, "b.dbf"), "DONE");
 }
 
 }  // namespace
