@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::size_t kCopyPiece = 1 << 20;
 
-bool SameInfo(const IndexHeaderInfo& a, const IndexHeaderInfo& b) {
-  return a.expression == b.expression && a.key_length == b.key_length &&
-         a.key_decimals == b.key_decimals && a.unique == b.unique;
-}
-
 }  // namespace
 
 void BuiltIndexes::Note(const std::string& index, const std::string& table,
@@ -35,7 +30,7 @@ bool BuiltIndexes::Take(const std::string& index, const std::string& table,
   const Built* source = nullptr;
   for (const Built& b : built_) {
     core::FileVersion now;
-    if (b.table != table || !SameInfo(b.info, info) ||
+    if (b.table != table || b.info != info ||
         b.table_version != table_version || fs_.Version(b.index, &now) != 0 ||
         now != b.index_version) {
       continue;

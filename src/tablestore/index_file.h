@@ -30,6 +30,7 @@ struct IndexHeaderInfo {
   int key_length = 0;      // 1..256
   int key_decimals = 0;    // numeric keys; 0 otherwise
   bool unique = false;
+  bool operator==(const IndexHeaderInfo&) const = default;
 };
 
 struct IndexEntry {
