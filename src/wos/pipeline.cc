@@ -6,8 +6,8 @@ namespace wos {
 namespace {
 
 // What the steps run ahead of their turn write. The cited references read
-// only `data` and the keys of `core`, which the authors and the addresses
-// leave as they are; the abstracts read the keys and abstracts of `core`,
+// only `data` and the keys of `core`, which the addresses leave as they
+// are; the abstracts read the keys and abstracts of `core`,
 // which the keywords leave as they are.
 constexpr const char* kCitedReferencesWrites[] = {"cr.dbf", nullptr};
 constexpr const char* kAbstractsWrites[] = {"temp.txt", "abstract.txt",
@@ -22,10 +22,11 @@ constexpr stage::Step kImportSteps[] = {
     {"records (core)", 9, &AssembleCoreRecords, true},
     {"authors and long fields (au, af, em)", 10, &FillMultiLineFields, true},
     {"addresses (cs, rp, csau)", 11, &BuildAddressTables, true},
-    // Ahead of its turn once the records are made, beside the authors and
-    // the addresses.
+    // Ahead of its turn once the authors are made, beside the addresses:
+    // both it and the authors mostly write (cr.dbf, core.dbt), where the
+    // addresses mostly compute, so the disk and the cores are shared out.
     {"cited references (cr)", 12, &BuildCitedReferences, false,
-     &AssembleCoreRecords, kCitedReferencesWrites},
+     &FillMultiLineFields, kCitedReferencesWrites},
     {"keywords (de, id, wc)", 13, &BuildKeywordTables, false},
     // Ahead of its turn once the addresses are made, beside the keywords.
     {"abstracts (abstract.txt)", 14, &ExportAbstracts, true,
