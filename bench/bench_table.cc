@@ -13,13 +13,23 @@
 //     steps walk `data`, line by line and the tag of each looked at: /0
 //     from the table, /1 from the compact copy that the tagged-lines step
 //     makes of it; x_table is /1's time over /0's in the same run.
+//   BM_ReadRuns/1 and /2: a file of 1,000,000 x 213 bytes, dropped from the
+//     page cache first, read in 64 KiB pieces: /1 front to back; /2 as two
+//     runs side by side, ten pieces of the second for each of the first's,
+//     as a walk of seeks that looks one record past each key reads a table
+//     ordered otherwise; x_one_run is /2's time over /1's, and
+//     x_one_run_cpu the same for the processor time of the reading thread
+//     (the disk's pace varies, the reader's own share of the work less).
 // The counter peak_rss_mib is the process's peak resident memory so far.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -313,6 +323,82 @@ BENCHMARK(BM_WalkData)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) +
+         1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The wall and the reading thread's processor seconds of BM_ReadRuns/1.
+double one_run_seconds = 0;
+double one_run_cpu_seconds = 0;
+
+void BM_ReadRuns(benchmark::State& state) {
+  std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(Dir());
+  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::uint64_t kSize = kRecords * kRecordLength / kPiece * kPiece;
+  {
+    std::unique_ptr<core::File> file;
+    std::vector<std::uint8_t> piece(kPiece, 'r');
+    if (fs->Create("runs.bin", &file) != 0) state.SkipWithError("create");
+    for (std::uint64_t at = 0; at < kSize; at += kPiece) {
+      if (file->WriteAt(at, piece) != 0) state.SkipWithError("write");
+    }
+  }
+  const bool two_runs = state.range(0) == 2;
+  // The first run reads the first eleventh, the second the rest.
+  const std::uint64_t split = kSize / kPiece / 11 * kPiece;
+  std::vector<std::uint8_t> piece(kPiece);
+  double total = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const int fd = ::open((Dir() + "/runs.bin").c_str(), O_RDONLY);
+    if (fd < 0 || ::fdatasync(fd) != 0 ||
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+      state.SkipWithError("drop");
+    }
+    if (fd >= 0) ::close(fd);
+    auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ThreadCpuSeconds();
+    std::unique_ptr<core::File> file;
+    if (fs->Open("runs.bin", core::OpenMode::kReadShared, &file) != 0) {
+      state.SkipWithError("open");
+      break;
+    }
+    std::size_t got = 0;
+    auto read = [&](std::uint64_t* at) {
+      if (file->ReadAt(*at, piece, &got) != 0) state.SkipWithError("read");
+      *at += kPiece;
+    };
+    std::uint64_t first = 0;
+    std::uint64_t second = two_runs ? split : 0;
+    while (second < kSize) {
+      for (int i = 0; i < 10 && second < kSize; ++i) read(&second);
+      if (two_runs && first < split) read(&first);
+    }
+    file.reset();
+    cpu += ThreadCpuSeconds() - cpu_start;
+    total +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+  }
+  benchmark::DoNotOptimize(piece.data());
+  if (!two_runs) {
+    one_run_seconds = total;
+    one_run_cpu_seconds = cpu;
+  } else if (one_run_seconds > 0 && one_run_cpu_seconds > 0) {
+    state.counters["x_one_run"] = total / one_run_seconds;
+    state.counters["x_one_run_cpu"] = cpu / one_run_cpu_seconds;
+  }
+  state.counters["peak_rss_mib"] = PeakRssMib();
+}
+BENCHMARK(BM_ReadRuns)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

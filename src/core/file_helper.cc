@@ -136,7 +136,7 @@ void FileHelper::StopReadAhead() {
 
 void FileHelper::StopReadAheadIfOverlapping(std::uint64_t offset,
                                             std::uint64_t size) {
-  if (active_ && offset < end_ && offset + size > position_) StopReadAhead();
+  if (Holds(offset, size)) StopReadAhead();
 }
 
 void FileHelper::AdviseDontNeed(std::uint64_t begin, std::uint64_t end) {

@@ -86,8 +86,12 @@ class FileHelper {
   std::size_t Take(std::span<std::uint8_t> out);
   // Stops read-ahead: waits for the read in flight, frees every chunk.
   void StopReadAhead();
-  // Stops read-ahead when [offset, offset + size) may hold bytes read
-  // ahead: the file is about to change there.
+  // [offset, offset + size) may hold bytes read ahead.
+  bool Holds(std::uint64_t offset, std::uint64_t size) const {
+    return active_ && offset < end_ && offset + size > position_;
+  }
+  // Stops read-ahead when Holds(offset, size): the file is about to change
+  // there.
   void StopReadAheadIfOverlapping(std::uint64_t offset, std::uint64_t size);
 
   // Has posix_fadvise(POSIX_FADV_DONTNEED) given for [begin, end), in

@@ -145,6 +145,14 @@ class PosixFile final : public File {
     if (helper_ != nullptr && helper_->reading_ahead()) {
       if (helper_->position() == offset) {
         done = helper_->Take(out);
+        read_beside_ = 0;
+      } else if (!helper_->Holds(offset, out.size()) &&
+                 read_beside_ < kReadAheadAfter) {
+        // A read beside the run read ahead (a second walk of the file, or
+        // a look one record past each key of an index) is made here and
+        // leaves the read-ahead running, until the reader seems to have
+        // left the run.
+        read_beside_ += out.size();
       } else {
         helper_->StopReadAhead();
       }
@@ -170,8 +178,11 @@ class PosixFile final : public File {
       done += static_cast<std::size_t>(n);
     }
     *bytes_read = done;
-    // Bytes the helper read were followed on its thread.
-    if (done > served) ReadRange(offset + served, done - served);
+    // Bytes the helper read are followed on its thread, and while it reads
+    // ahead it follows them alone.
+    if (done > served && (helper_ == nullptr || !helper_->reading_ahead())) {
+      ReadRange(offset + served, done - served);
+    }
     FollowReader(offset, done, done == out.size());
     return 0;
   }
@@ -395,15 +406,23 @@ class PosixFile final : public File {
   // gone front to back for a while. A short read (the end of the file)
   // starts nothing: there is nothing more to read ahead.
   void FollowReader(std::uint64_t offset, std::size_t size, bool full) {
-    if (offset != reader_end_) reader_start_ = offset;
-    reader_end_ = offset + size;
-    if (!full || reader_end_ - reader_start_ < kReadAheadAfter) return;
+    if (offset != runs_[0].end) {
+      if (offset == runs_[1].end) {
+        std::swap(runs_[0], runs_[1]);
+      } else {
+        runs_[1] = runs_[0];
+        runs_[0] = {offset, offset};
+      }
+    }
+    runs_[0].end = offset + size;
+    if (!full || runs_[0].end - runs_[0].start < kReadAheadAfter) return;
     if (helper_ != nullptr && helper_->reading_ahead()) return;
     // What it reads ahead must be what the file holds after the writes
     // behind, which it would read in turn with.
     AwaitWritesOfFile();
     if (error_ != 0) return;  // kept for the next call
-    Helper().StartReadAhead(reader_end_);
+    read_beside_ = 0;
+    Helper().StartReadAhead(runs_[0].end);
   }
 
   // Follows a file read front to back: what lies a window behind the
@@ -432,8 +451,15 @@ class PosixFile final : public File {
   std::vector<PosixFile*>* same_file_;  // open_'s entry: this one among them
   std::uint64_t* writes_;               // open_'s count for this file
   std::unique_ptr<FileHelper> helper_;
-  std::uint64_t reader_start_ = 0;  // the reader's run of reads front to back
-  std::uint64_t reader_end_ = 0;
+  // The reader's two latest runs of reads front to back, the latest first:
+  // two walks of the file side by side each keep their own.
+  struct Run {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+  };
+  Run runs_[2];
+  // Bytes read beside the read-ahead since it last served a read.
+  std::uint64_t read_beside_ = 0;
   std::uint64_t read_front_ = 0;
   std::uint64_t read_dropped_ = 0;
   std::uint64_t front_;              // end of the bytes written front to back

@@ -307,10 +307,11 @@ TEST(PosixFileSystem, WritesBehindAreSeenByEveryReadAndSize) {
         << "piece " << p;
   }
   // Written past the end with a gap: the gap reads as zeros, in full. (A
-  // read elsewhere stops the reader's read-ahead, so that the write goes
-  // behind; the pause lets the writer's helper go back to waiting first,
-  // so that it stays in its queue.)
-  ASSERT_EQ(reader->ReadAt(0, back, &n), 0);
+  // read into what the reader has read ahead, but not where it stands,
+  // stops its read-ahead, so that the write goes behind; the pause lets
+  // the writer's helper go back to waiting first, so that it stays in its
+  // queue.)
+  ASSERT_EQ(reader->ReadAt(changed + kPiece + 1, back, &n), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const std::uint64_t past = 9 * kMiB;
   ASSERT_EQ(writer->WriteAt(past, piece(2000)), 0);
@@ -328,16 +329,19 @@ TEST(PosixFileSystem, WritesBehindAreSeenByEveryReadAndSize) {
 // the file meanwhile, every read returns what the file holds at that moment.
 // The same walk of reads and writes runs on a posix file and a memory file,
 // through a writing handle and a reader on its own handle. The walk mostly
-// reads on in 64 KiB pieces, so that read-ahead runs, and now and then
-// writes just ahead of or behind a reader, cuts or extends the file, or
-// jumps elsewhere.
+// reads on in 64 KiB pieces, so that read-ahead runs, each handle on two
+// runs side by side (a read beside the run read ahead leaves it running),
+// and now and then writes just ahead of or behind a reader, cuts or
+// extends the file, or jumps elsewhere.
 TEST(PosixFileSystem, ReadsAheadAndStillReadsWhatTheFileHoldsNow) {
   testutil::ScopedTempDir dir;
   auto posix = NewPosixFileSystem(dir.path());
   auto memory = NewMemoryFileSystem();
   struct Handles {
     std::unique_ptr<File> writer, reader;
-    std::uint64_t at[2] = {0, 0};  // where each handle reads on
+    // Where each handle reads on, on its first run and on its second.
+    std::uint64_t at[2] = {0, 0};
+    std::uint64_t beside[2] = {0, 0};
   } sides[2];
   FileSystem* systems[2] = {posix.get(), memory.get()};
   for (int s = 0; s < 2; ++s) {
@@ -360,8 +364,13 @@ TEST(PosixFileSystem, ReadsAheadAndStillReadsWhatTheFileHoldsNow) {
     std::uint64_t offset = 0;
     std::size_t length = 0;
     bool write = false;
-    if (op < 70) {  // read on
+    bool on_beside = false;
+    if (op < 55) {  // read on
       offset = sides[0].at[who];
+      length = kPiece;
+    } else if (op < 70) {  // read on the second run
+      on_beside = true;
+      offset = sides[0].beside[who];
       length = kPiece;
     } else if (op < 76) {  // jump
       offset = size == 0 ? 0 : next(static_cast<std::uint32_t>(size));
@@ -403,7 +412,7 @@ TEST(PosixFileSystem, ReadsAheadAndStillReadsWhatTheFileHoldsNow) {
       std::size_t n = 0;
       ASSERT_EQ(f.ReadAt(offset, got[s], &n), 0);
       got[s].resize(n);
-      sides[s].at[who] = offset + n;
+      (on_beside ? sides[s].beside : sides[s].at)[who] = offset + n;
     }
     ASSERT_EQ(got[0], got[1]) << "step " << step << " offset " << offset;
     // Grow the file now and then, so that reading on goes far.
