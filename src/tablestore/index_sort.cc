@@ -281,9 +281,9 @@ namespace {
 // The one sorted batch that fitted in memory.
 class MemorySource final : public EntrySource {
  public:
-  MemorySource(const std::vector<std::uint8_t>& keys,
-               const std::vector<std::uint32_t>& records,
-               std::vector<std::uint32_t> order, std::size_t key_length)
+  MemorySource(const core::MappedVector<std::uint8_t>& keys,
+               const core::MappedVector<std::uint32_t>& records,
+               core::MappedVector<std::uint32_t> order, std::size_t key_length)
       : keys_(keys),
         records_(records),
         order_(std::move(order)),
@@ -298,9 +298,9 @@ class MemorySource final : public EntrySource {
   }
 
  private:
-  const std::vector<std::uint8_t>& keys_;
-  const std::vector<std::uint32_t>& records_;
-  std::vector<std::uint32_t> order_;
+  const core::MappedVector<std::uint8_t>& keys_;
+  const core::MappedVector<std::uint32_t>& records_;
+  core::MappedVector<std::uint32_t> order_;
   std::size_t key_length_;
   std::size_t next_ = 0;
 };
@@ -496,7 +496,7 @@ core::Status EntrySorter::Finish(bool unique, std::unique_ptr<EntrySource>* out,
     const SortItem* b = a_end;
     const SortItem* b_end = order_.data() + filling_.count;
     const ItemLess less = Less();
-    std::vector<std::uint32_t> order;
+    core::MappedVector<std::uint32_t> order;
     order.reserve(order_.size());
     const std::uint8_t* last = nullptr;
     while (a != a_end || b != b_end) {

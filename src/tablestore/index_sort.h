@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "core/mapped_allocator.h"
 #include "core/status.h"
 
 namespace tablestore::ntx {
@@ -104,9 +105,9 @@ class EntrySorter {
   // The store: every entry's key, record number and sort item, room for
   // the whole budget, taken as it is first needed and never moved.
   std::size_t capacity_ = 0;  // entries it has room for
-  std::vector<std::uint8_t> keys_;
-  std::vector<std::uint32_t> records_;
-  std::vector<SortItem> order_;
+  core::MappedVector<std::uint8_t> keys_;
+  core::MappedVector<std::uint32_t> records_;
+  core::MappedVector<SortItem> order_;
   Batch filling_;  // entries being added
   Batch sorting_;  // being sorted on sort_thread_, while it runs
   std::thread sort_thread_;
