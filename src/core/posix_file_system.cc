@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,25 +68,106 @@ std::uint64_t SizeLimit() {
   return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
+// A file by device and inode.
+using FileKey = std::pair<dev_t, ino_t>;
+
+// Closes descriptors on a helper thread, in turn. The last close of a file
+// without a name (an anonymous file, or one removed while this held it)
+// frees its blocks, and so does giving back what a file reserved past its
+// end; for a large file either means waiting for the disk, which the
+// program need not do with it. Until a file's descriptor is closed, the
+// file stays as its close leaves it to anyone who opens it meanwhile
+// (AwaitFile), and its lock stays held against other programs.
+class Closer {
+ public:
+  // Waits for the descriptors handed over.
+  ~Closer() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+
+  // Closes `fd`, of the file `key`, on the helper, first cutting the file
+  // at its own length when `give_back`; or does so here when no thread can
+  // be had.
+  void CloseSoon(int fd, FileKey key, bool give_back) {
+    if (!thread_.joinable() &&
+        !StartHelperThread([this] { Run(); }, &thread_)) {
+      Close(fd, give_back);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(Job{fd, key, give_back});
+      ++pending_[key];
+    }
+    work_.notify_one();
+  }
+
+  // Waits until every descriptor handed over is closed, so that the room
+  // their files held is free; false when there were none.
+  bool AwaitCloses() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (pending_.empty()) return false;
+    done_.wait(lock, [this] { return pending_.empty(); });
+    return true;
+  }
+  // Waits until the descriptors of the file `key` handed over are closed.
+  void AwaitFile(FileKey key) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return !pending_.contains(key); });
+  }
+
+ private:
+  struct Job {
+    int fd;
+    FileKey key;
+    bool give_back;
+  };
+
+  // Cutting a file at its own length frees what it reserved past its end
+  // and changes nothing it holds; should either call fail, the blocks stay
+  // with the file until it is next cut or removed.
+  static void Close(int fd, bool give_back) {
+    struct stat st;
+    if (give_back && ::fstat(fd, &st) == 0) (void)::ftruncate(fd, st.st_size);
+    ::close(fd);
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping, and nothing left
+      const Job job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      Close(job.fd, job.give_back);
+      lock.lock();
+      if (--pending_[job.key] == 0) pending_.erase(job.key);
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // a job handed over, or stopping
+  std::condition_variable done_;  // a descriptor closed
+  std::deque<Job> jobs_;
+  std::map<FileKey, int> pending_;  // jobs handed over and not done, by file
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 // What the files of one file system share. Like the files, used from one
 // thread.
 struct OpenFiles {
-  // Waits for the descriptors being closed.
-  ~OpenFiles() {
-    for (std::thread& closing : closings) closing.join();
-  }
-
-  // Closes `fd` on a helper thread when one can be had. The last close of
-  // a file without a name frees its blocks, which for a large file means
-  // waiting for the disk; the program need not wait with it.
-  void CloseSoon(int fd) {
-    std::thread closing;
-    if (!StartHelperThread([fd] { ::close(fd); }, &closing)) {
-      ::close(fd);
-      return;
-    }
-    closings.push_back(std::move(closing));
-  }
+  // Declared first, so that it is gone last: every other member's
+  // descriptors are handed to it before.
+  Closer closer;
 
   // The files open, by device and inode: a write through one of them must
   // reach what the others have read ahead.
@@ -98,7 +182,6 @@ struct OpenFiles {
   std::size_t write_behind = FileHelper::kWriteBehind;
   // RLIMIT_FSIZE: a write past it fails.
   std::uint64_t size_limit = SizeLimit();
-  std::vector<std::thread> closings;
 };
 
 class PosixFile final : public File {
@@ -122,7 +205,11 @@ class PosixFile final : public File {
     AwaitOwnWrites();
     helper_.reset();  // its thread works on fd_ until it is gone
     if (anonymous_) {
-      open_->CloseSoon(fd_);  // its last close frees every block
+      open_->closer.CloseSoon(fd_, key_, false);  // frees every block
+    } else if (reserved_ != 0 && same_file_->size() == 1) {
+      // The blocks reserved past the end are given back on the closer's
+      // thread; no other handle here could write past the end meanwhile.
+      open_->closer.CloseSoon(fd_, key_, true);
     } else {
       GiveBackReserved();
       ::close(fd_);
@@ -290,9 +377,11 @@ class PosixFile final : public File {
     std::size_t done = 0;
     for (;;) {
       const int error = WriteAll(fd_, offset, data, &done);
-      if ((error != ENOSPC && error != EDQUOT) || !open_->reserving) {
-        return error;
-      }
+      if (error != ENOSPC && error != EDQUOT) return error;
+      // Files removed or let go are still giving their blocks back on the
+      // closer's thread: the write waits for that room first.
+      if (open_->closer.AwaitCloses()) continue;
+      if (!open_->reserving) return error;
       StopReserving();
     }
   }
@@ -477,6 +566,8 @@ class PosixFileSystem final : public FileSystem {
     if (write_behind != 0) open_files_->write_behind = write_behind;
   }
   ~PosixFileSystem() override {
+    // Every file is as its close left it before the directory is let go.
+    open_files_->closer.AwaitCloses();
     if (lock_fd_ >= 0) ::close(lock_fd_);
   }
 
@@ -527,13 +618,33 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Remove(const std::string& path) override {
-    return ::unlink(Full(path).c_str()) == 0 ? 0 : errno;
+    // A handle taken first keeps the freeing of the file's blocks, the
+    // slow part of a removal, for its close on the closer's thread; the
+    // name goes at once either way.
+    const std::string full = Full(path);
+    const int fd =
+        ::open(full.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (::unlink(full.c_str()) != 0) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      return error;
+    }
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+      open_files_->closer.CloseSoon(fd, FileKey(st.st_dev, st.st_ino), false);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+    return 0;
   }
 
   int Version(const std::string& path, FileVersion* out) override {
     struct stat st;
     if (::stat(Full(path).c_str(), &st) != 0) return errno;
-    const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
+    const FileKey key(st.st_dev, st.st_ino);
+    // A close still to come may yet cut the file at its own length.
+    open_files_->closer.AwaitFile(key);
+    if (::stat(Full(path).c_str(), &st) != 0) return errno;
     // Writes behind still in hand are part of what the file holds.
     if (auto open = open_files_->by_inode.find(key);
         open != open_files_->by_inode.end() && !open->second.empty()) {
@@ -594,6 +705,9 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
+    // The file is taken as its last close here leaves it, and that close
+    // lets go of its lock.
+    open_files_->closer.AwaitFile(FileKey(st.st_dev, st.st_ino));
     if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int error = errno == EWOULDBLOCK ? InUseCode() : errno;
       ::close(fd);

@@ -178,9 +178,10 @@ TEST(PosixFileSystem, LongFileWrittenAndReadFrontToBackReadsBackExactly) {
 }
 
 // A file written front to back has blocks reserved ahead of its writer;
-// what lies past its end must go back when it is cut and when it is closed,
-// so that no file keeps more room on the disk than its bytes take, and the
-// bytes read back exactly.
+// what lies past its end must go back when it is cut and when it is closed
+// (on a helper thread, but before the file is opened here again), so that
+// no file keeps more room on the disk than its bytes take, and the bytes
+// read back exactly.
 TEST(PosixFileSystem, BlocksReservedAheadOfAWriterAreGivenBack) {
   testutil::ScopedTempDir dir;
   auto fs = NewPosixFileSystem(dir.path());
@@ -215,8 +216,11 @@ TEST(PosixFileSystem, BlocksReservedAheadOfAWriterAreGivenBack) {
     ASSERT_EQ(f->WriteAt(p * kPiece + 100, piece), 0);
   }
   f.reset();
+  // At once, for its own lock too.
+  ASSERT_EQ(fs->Open("table.dbf", OpenMode::kReadWriteExclusive, &f), 0);
   EXPECT_EQ(room_past_end(), 0u) << "after the close";
   EXPECT_EQ(std::filesystem::file_size(path), 80 * kPiece + 100);
+  f.reset();
 
   ASSERT_EQ(fs->Open("table.dbf", OpenMode::kReadShared, &f), 0);
   std::vector<std::uint8_t> back(kPiece);
@@ -265,6 +269,39 @@ TEST(PosixFileSystem, AFullDiskTakesBackReservationsBeforeAWriteFails) {
       break;
     }
   }
+}
+
+// A removal's slow part, freeing the blocks, is left to a helper thread;
+// the name must still go at once, and the room must be there for the
+// writes that follow. On a disk of 20 MiB, files of 16 MiB are written
+// and removed in turn, each written at once after the last removal.
+TEST(PosixFileSystem, ARemovedFileGivesItsRoomToTheWritesAfterIt) {
+  testutil::ScopedTempDir dir;
+  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=20m") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{dir.path()};
+  auto fs = NewPosixFileSystem(dir.path());
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::vector<std::uint8_t> piece(kPiece, 'x');
+  auto write_16_mib = [&](const std::string& name) {
+    std::unique_ptr<File> f;
+    if (fs->Create(name, &f) != 0) return -1;
+    for (std::size_t p = 0; p < 256; ++p) {
+      if (int error = f->WriteAt(p * kPiece, piece)) return error;
+    }
+    return f->Flush();
+  };
+  ASSERT_EQ(write_16_mib("run0"), 0);
+  ASSERT_EQ(fs->Remove("run0"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/run0"));
+  ASSERT_EQ(write_16_mib("run1"), 0);
+  ASSERT_EQ(fs->Remove("run1"), 0);
+  ASSERT_EQ(write_16_mib("run2"), 0);
+  EXPECT_EQ(fs->Remove("run1"), ENOENT);
 }
 
 // Writes into reserved blocks are made behind the writer, on a helper
