@@ -171,10 +171,10 @@ struct OpenFiles {
 
   // The files open, by device and inode: a write through one of them must
   // reach what the others have read ahead.
-  std::map<std::pair<dev_t, ino_t>, std::vector<PosixFile*>> by_inode;
+  std::map<FileKey, std::vector<PosixFile*>> by_inode;
   // Writes and cuts made to each file this file system has opened, for
   // FileVersion; kept after the file is closed.
-  std::map<std::pair<dev_t, ino_t>, std::uint64_t> writes;
+  std::map<FileKey, std::uint64_t> writes;
   int reading_ahead = 0;  // files whose helper reads ahead now
   // Cleared at the first failure to reserve or the first full disk.
   bool reserving = true;
@@ -536,7 +536,7 @@ class PosixFile final : public File {
   int fd_;
   const bool anonymous_;  // no name: its last close frees it
   std::shared_ptr<OpenFiles> open_;
-  const std::pair<dev_t, ino_t> key_;
+  const FileKey key_;
   std::vector<PosixFile*>* same_file_;  // open_'s entry: this one among them
   std::uint64_t* writes_;               // open_'s count for this file
   std::unique_ptr<FileHelper> helper_;
@@ -654,8 +654,7 @@ class PosixFileSystem final : public FileSystem {
     auto nanoseconds = [](const struct timespec& t) {
       return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
     };
-    const auto writes =
-        open_files_->writes.find(std::pair<dev_t, ino_t>(st.st_dev, st.st_ino));
+    const auto writes = open_files_->writes.find(FileKey(st.st_dev, st.st_ino));
     *out =
         FileVersion{static_cast<std::uint64_t>(st.st_dev),
                     static_cast<std::uint64_t>(st.st_ino),
