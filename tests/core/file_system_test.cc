@@ -233,6 +233,24 @@ TEST(PosixFileSystem, BlocksReservedAheadOfAWriterAreGivenBack) {
   }
 }
 
+// A disk of 20 MiB of the test's own: a tmpfs mounted over a temporary
+// directory (as root), unmounted at the end.
+class SmallDisk {
+ public:
+  SmallDisk()
+      : mounted_(::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0,
+                         "size=20m") == 0) {}
+  ~SmallDisk() {
+    if (mounted_) ::umount(dir_.path().c_str());
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  testutil::ScopedTempDir dir_;
+  bool mounted_;
+};
+
 // Reserving must never make a write fail that would succeed without it. On
 // a disk of 20 MiB, one file written front to back holds a reservation of
 // 16 MiB while another, written back to front (so never reserving itself),
@@ -240,14 +258,10 @@ TEST(PosixFileSystem, BlocksReservedAheadOfAWriterAreGivenBack) {
 // succeeds. Needs a small file system of its own: a tmpfs mounted for the
 // test (as root), else skipped.
 TEST(PosixFileSystem, AFullDiskTakesBackReservationsBeforeAWriteFails) {
-  testutil::ScopedTempDir dir;
-  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=20m") != 0) {
+  SmallDisk dir;
+  if (!dir.mounted()) {
     GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount(path.c_str()); }
-  } unmount{dir.path()};
   auto fs = NewPosixFileSystem(dir.path());
   constexpr std::size_t kPiece = 64 * 1024;
   const std::vector<std::uint8_t> piece(kPiece, 'x');
@@ -276,14 +290,10 @@ TEST(PosixFileSystem, AFullDiskTakesBackReservationsBeforeAWriteFails) {
 // writes that follow. On a disk of 20 MiB, files of 16 MiB are written
 // and removed in turn, each written at once after the last removal.
 TEST(PosixFileSystem, ARemovedFileGivesItsRoomToTheWritesAfterIt) {
-  testutil::ScopedTempDir dir;
-  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=20m") != 0) {
+  SmallDisk dir;
+  if (!dir.mounted()) {
     GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount(path.c_str()); }
-  } unmount{dir.path()};
   auto fs = NewPosixFileSystem(dir.path());
   constexpr std::size_t kPiece = 64 * 1024;
   const std::vector<std::uint8_t> piece(kPiece, 'x');
