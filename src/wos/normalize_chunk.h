@@ -30,6 +30,8 @@
 namespace wos {
 
 inline constexpr std::size_t kChunkSize = 100;
+// NormalizeInput reads and rewrites this many blocks at a time.
+inline constexpr std::size_t kWindowBlocks = 5000;
 // The marker that ends every piece of a cut line but the last, as written
 // and as the later steps find it once a join has put a blank after it.
 inline constexpr std::string_view kJoinedSplitMarker = "||| ";

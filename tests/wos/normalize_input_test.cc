@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -238,6 +239,51 @@ TEST_F(NormalizeInputTest, RewritesAWholeFileBlockByBlock) {
   EXPECT_EQ(Get("data2.txt"), Normalize(input));
   EXPECT_EQ(Get("data.txt"), input);
   EXPECT_TRUE(report_.asked().empty());
+}
+
+// The file is read and rewritten a window of blocks at a time, several
+// windows at once: sizes about the window's, and a CR LF pair, a mark and
+// a lone CR cut by a window's edge, rewrite as block by block.
+TEST_F(NormalizeInputTest, WindowEdgesRewriteAsBlockByBlock) {
+  const std::size_t window = kWindowBlocks * kChunkSize;
+  std::mt19937 random(7);
+  auto text = [&](std::size_t n) {
+    const string alphabet = "AU Smith, J\n\r\n\xEF\xBB\xBF abc";
+    string bytes(n, ' ');
+    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    return bytes;
+  };
+  struct Edge {
+    const char* name;
+    std::size_t size;
+    std::size_t at;  // where `bytes` go
+    string bytes;
+  };
+  const Edge edges[] = {
+      {"one short of a window", window - 1, 0, ""},
+      {"one window", window, 0, ""},
+      {"one past a window", window + 1, 0, ""},
+      {"CR LF cut by the edge", 2 * window + 30, window - 1, "\r\n"},
+      {"lone CR at the edge", 2 * window + 30, window - 1, "\rx"},
+      {"mark before the LF after the edge", window + 300, window - 1,
+       "\r\xEF\xBB\xBF\n"},
+      {"more windows than in hand", 9 * window + 77, 5 * window - 1, "\r\n"},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    string input = text(e.size);
+    input.replace(e.at, e.bytes.size(), e.bytes);
+    Put("data.txt", input);
+    ASSERT_TRUE(RunStep().ok());
+    // Where the files part, not a diff of megabytes.
+    const string got = Get("data2.txt");
+    const string want = Normalize(input);
+    auto [g, w] =
+        std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_TRUE(g == got.end() && w == want.end())
+        << "differs at byte " << (g - got.begin()) << " of " << got.size()
+        << " (" << want.size() << " wanted)";
+  }
 }
 
 TEST_F(NormalizeInputTest, MissingInputGivesTheEmptyLine) {
