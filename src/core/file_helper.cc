@@ -20,8 +20,11 @@ void DontNeed(int fd, std::uint64_t begin, std::uint64_t end) {
 // The helper is woken once this much has been handed over since it was
 // last woken (or when the caller must wait), not for every write.
 constexpr std::size_t kWakeAfter = 1 << 20;
-// Buffers of finished writes kept for the next ones.
-constexpr std::size_t kSpares = 8;
+// Buffers of finished writes kept for the next ones, up to this many bytes:
+// what is handed over between two wakes, so that a writer in step with the
+// helper takes its buffers from here. A buffer freed and allocated again
+// costs the program's thread a page fault per page as it is filled.
+constexpr std::size_t kSpareBytes = kWakeAfter;
 
 }  // namespace
 
@@ -171,6 +174,7 @@ bool FileHelper::WriteBehind(std::uint64_t offset,
     if (!spare_.empty()) {
       bytes = std::move(spare_.back());
       spare_.pop_back();
+      spare_bytes_ -= bytes.capacity();
     }
   }
   bytes.assign(data.begin(), data.end());
@@ -285,7 +289,8 @@ void FileHelper::Run() {
         if (write_failed_ || error != 0) {
           write_failed_ = true;
           held_.push_back(Write{job.begin, std::move(job.bytes)});
-        } else if (spare_.size() < kSpares) {
+        } else if (spare_bytes_ + job.bytes.capacity() <= kSpareBytes) {
+          spare_bytes_ += job.bytes.capacity();
           spare_.push_back(std::move(job.bytes));
         }
         jobs_.pop_front();

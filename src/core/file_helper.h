@@ -19,7 +19,8 @@
 //
 // Used from the file's one thread; the helper thread is internal and
 // starts at the first read-ahead, advice or write. Memory: write_behind
-// bytes of writes in hand at most (kWriteBehind unless given), and kChunks *
+// bytes of writes in hand at most (kWriteBehind unless given), 1 MiB of
+// buffers of finished writes kept for the next ones, and kChunks *
 // kChunkSize bytes while read-ahead runs, which it does for at most
 // kMaxReadingAhead files of those that share a counter (the files of one
 // file system) at once: a merge reading a hundred files in turn must not
@@ -167,6 +168,7 @@ class FileHelper {
   bool write_failed_ = false;          // the later writes are held
   std::vector<Write> held_;
   std::vector<std::vector<std::uint8_t>> spare_;  // buffers to reuse
+  std::size_t spare_bytes_ = 0;                   // their capacity
   bool shutting_down_ = false;
   std::thread thread_;
 };
