@@ -1,5 +1,6 @@
 #include "text/number.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,14 +16,20 @@ constexpr double kPowersOfTen[] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Writes the decimal digits of v (v > 0) into a string.
+// Writes the decimal digits of v into a string. The digits below the top
+// 64 bits' worth take 64-bit divisions, which cost far less than 128-bit.
 std::string Digits(U128 v) {
   char buf[48];
   int n = 0;
-  do {
+  while (v > UINT64_MAX) {
     buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;
-  } while (v != 0);
+  }
+  auto low = static_cast<std::uint64_t>(v);
+  do {
+    buf[n++] = static_cast<char>('0' + static_cast<int>(low % 10));
+    low /= 10;
+  } while (low != 0);
   std::string out(static_cast<std::size_t>(n), '0');
   for (int i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = buf[n - 1 - i];
   return out;
@@ -49,8 +56,11 @@ std::string RoundedDigits(double magnitude, int decimals) {
   for (int i = 0; i <= decimals; ++i) scaled *= 10;  // decimals <= 18 fits
   int right = -shift;
   U128 q = right >= 128 ? 0 : scaled >> right;
-  U128 rounded = q / 10 + (q % 10 >= 5 ? 1 : 0);
-  return Digits(rounded);
+  if (q <= UINT64_MAX) {
+    auto low = static_cast<std::uint64_t>(q);
+    return Digits(low / 10 + (low % 10 >= 5 ? 1 : 0));
+  }
+  return Digits(q / 10 + (q % 10 >= 5 ? 1 : 0));
 }
 
 }  // namespace
@@ -107,25 +117,33 @@ std::string Str(double value, int width, int decimals) {
   if (std::fabs(value) < 0x1p53 && value == std::trunc(value)) {
     return WholeStr(value, width, decimals);
   }
-  bool negative = std::signbit(value) && value != 0;
-  std::string digits = RoundedDigits(std::fabs(value), decimals);
-  // Split into integer and fraction parts; an integer part of zero is "0".
-  if (digits.size() <= static_cast<std::size_t>(decimals)) {
-    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(),
-                  '0');
-  }
-  std::string body =
-      digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
-  if (decimals > 0) {
-    body += '.';
-    body += digits.substr(digits.size() - static_cast<std::size_t>(decimals));
-  }
-  bool all_zero = digits.find_first_not_of('0') == std::string::npos;
-  if (negative && !all_zero) body.insert(0, 1, '-');
-  if (body.size() > static_cast<std::size_t>(width)) {
+  const std::string digits = RoundedDigits(std::fabs(value), decimals);
+  // The digits split into integer and fraction parts: an integer part of
+  // zero is "0", and a fraction with fewer digits than places opens with
+  // zeros. A value that rounds to zero shows no sign.
+  const auto places = static_cast<std::size_t>(decimals);
+  const std::size_t integer =
+      digits.size() > places ? digits.size() - places : 0;
+  const bool minus =
+      std::signbit(value) && digits.find_first_not_of('0') != std::string::npos;
+  const std::size_t size = (minus ? 1 : 0) + std::max<std::size_t>(integer, 1) +
+                           (places > 0 ? 1 + places : 0);
+  if (size > static_cast<std::size_t>(width)) {
     return std::string(static_cast<std::size_t>(width), '*');
   }
-  return std::string(static_cast<std::size_t>(width) - body.size(), ' ') + body;
+  std::string out(static_cast<std::size_t>(width), ' ');
+  char* at = out.data() + (static_cast<std::size_t>(width) - size);
+  if (minus) *at++ = '-';
+  if (integer == 0) *at++ = '0';
+  std::memcpy(at, digits.data(), integer);
+  at += integer;
+  if (places > 0) {
+    *at++ = '.';
+    const std::size_t shown = digits.size() - integer;  // <= places
+    std::memset(at, '0', places - shown);
+    std::memcpy(at + (places - shown), digits.data() + integer, shown);
+  }
+  return out;
 }
 
 Number Val(std::string_view s) {

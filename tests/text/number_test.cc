@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -59,6 +61,32 @@ TEST(Str, FormatsInItsDisplayWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(Str(c.value, c.width, c.decimals), c.expected);
+  }
+}
+
+// Away from exact halves, where the two rounding rules part, the exact
+// rounding gives what printf gives: random values of every size, in every
+// width and number of places, against printf's digits.
+TEST(Str, MatchesPrintfAwayFromHalves) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 20000; ++i) {
+    const double scale = std::pow(10.0, static_cast<int>(random() % 22) - 9);
+    const double value = (random() % 2 ? -1 : 1) * unit(random) * scale;
+    const int decimals = static_cast<int>(random() % 8);
+    const int width = 1 + static_cast<int>(random() % 24);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string expected = buf;
+    if (expected[0] == '-' &&
+        expected.find_first_not_of("-0.") == std::string::npos) {
+      expected.erase(0, 1);  // a value that rounds to zero shows no sign
+    }
+    expected = expected.size() > static_cast<std::size_t>(width)
+                   ? std::string(static_cast<std::size_t>(width), '*')
+                   : std::string(width - expected.size(), ' ') + expected;
+    ASSERT_EQ(Str(value, width, decimals), expected)
+        << value << " in " << width << "." << decimals;
   }
 }
 
