@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/helper_thread.h"
+#include "core/mapped_allocator.h"
 #include "wos/normalize_chunk.h"
 #include "wos/steps.h"
 
@@ -24,14 +25,16 @@ namespace {
 // order. The one look past a block, at the start of the next block, needs
 // the next window only for a window's last block: a window is handed over
 // once the window after it is read, with that answer.
+// The windows' buffers are mapped from the kernel (core/mapped_allocator.h),
+// so that the heap does not keep them for the steps after.
 constexpr int kHelpers = 4;
 constexpr std::size_t kWindows = 2 * (kHelpers + 1);
 constexpr std::size_t kWindowSize = kWindowBlocks * kChunkSize;
 
 struct Window {
-  std::vector<char> in;  // the bytes read: kWindowSize unless at the end
+  core::MappedVector<char> in;  // the bytes read: kWindowSize unless at the end
   bool next_opens_with_lf = false;  // of the block after a full window
-  std::string out;
+  core::MappedVector<char> out;
   bool last = false;  // the rewrite met the last block
   bool done = false;  // rewritten since last queued
 };
@@ -40,6 +43,9 @@ struct Window {
 // the end of the file: its last block, short or empty, is the last block.
 void Rewrite(Window& w) {
   w.out.clear();
+  // Line ends made CR LF lengthen a window a little.
+  w.out.reserve(kWindowSize + kWindowSize / 8);
+  std::string chunk;
   const std::string_view in(w.in.data(), w.in.size());
   const bool full = in.size() == kWindowSize;
   for (std::size_t at = 0;; at += kChunkSize) {
@@ -49,7 +55,10 @@ void Rewrite(Window& w) {
                                   ? OpensWithLf(in.substr(next, kChunkSize))
                               : full ? w.next_opens_with_lf
                                      : false;
-    if (NormalizeChunk(block, &w.out, next_opens_with_lf)) {
+    chunk.clear();
+    const bool last = NormalizeChunk(block, &chunk, next_opens_with_lf);
+    w.out.insert(w.out.end(), chunk.begin(), chunk.end());
+    if (last) {
       w.last = true;
       return;
     }
@@ -179,7 +188,8 @@ Status NormalizeInput(Context& ctx) {
     }
     rewriter.AwaitDone(written);
     Window& w = rewriter.At(written);
-    RETURN_IF_ERROR(ctx.files.Write(out, w.out));
+    RETURN_IF_ERROR(
+        ctx.files.Write(out, std::string_view(w.out.data(), w.out.size())));
     const std::size_t blocks =
         w.last ? w.in.size() / kChunkSize + 1 : kWindowBlocks;
     for (std::size_t b = 0; b < blocks; ++b) {
