@@ -25,7 +25,13 @@
 #   md5 of every output file, .dbf bytes 1-3 masked, to compare runs
 #   without keeping them), TRACE (a directory: each run is traced with
 #   build/release/bench/libio_trace.so, the trace kept there as
-#   SIZE-BINARY-N.txt for bench/step_profile.py).
+#   SIZE-BINARY-N.txt for bench/step_profile.py), SETTLE (seconds of rest
+#   before each run and before each floor, default 0).
+# The disk of a virtual machine may take writes at full speed only up to a
+# point: on the machine the README's figures come from, about 27 GB of
+# direct writes ran at 3.5 to 5.5 GB/s and the next 8 to 15 s at 0.65
+# GB/s. A 2 GB run writes 43 GB and its floor 38, so at 2 GB a run's time
+# depends on what the disk took before it; SETTLE is there to try rests.
 # Each run needs about 17 times its input of disk, plus its largest file
 # for the floor; a run for which that and 10 GB more are not free stops
 # the script.
@@ -35,6 +41,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$(realpath "${AFFILNET_BIN:-$here/../build/release/affilnet}")
 before=${BEFORE_BIN:+$(realpath "$BEFORE_BIN")}
 repeat=${REPEAT:-1}
+settle=${SETTLE:-0}
 seed=${SEED:-1}
 [ $# -gt 0 ] || { echo "usage: $0 SIZE..." >&2; exit 2; }
 [ -x "$bin" ] || { echo "no binary at $bin" >&2; exit 1; }
@@ -140,6 +147,7 @@ for size in "$@"; do
     fi
     ln "$scratch/data.txt" "$scratch/run/data.txt"
     sync
+    sleep "$settle"
     (cd "$scratch/run" &&
        /usr/bin/time -f '%e %U %S %M %O' -o ../time.txt \
          ${preload[@]+"${preload[@]}"} "$exe" </dev/null \
@@ -155,6 +163,7 @@ for size in "$@"; do
     for f in "$scratch/run"/*; do
       dd if="$f" iflag=nocache count=0 status=none
     done
+    sleep "$settle"
     start=$(now)
     floor_copy "$scratch/run" "$scratch/floor/copy"
     floor=$(echo "$(now) - $start" | bc -l)
