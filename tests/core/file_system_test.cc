@@ -235,48 +235,50 @@ TEST(PosixFileSystem, BlocksReservedAheadOfAWriterAreGivenBack) {
 
 // A disk of 20 MiB of the test's own: a tmpfs mounted over a temporary
 // directory (as root), unmounted at the end.
-class SmallDisk {
- public:
-  SmallDisk()
-      : mounted_(::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0,
-                         "size=20m") == 0) {}
-  ~SmallDisk() {
+// A file system of 20 MiB of its own: a tmpfs mounted for the test (as
+// root), else the test is skipped. Writes go in pieces of kPiece bytes.
+class SmallDiskTest : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void SetUp() override {
+    mounted_ =
+        ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=20m") == 0;
+    if (!mounted_) {
+      GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+    }
+    fs_ = NewPosixFileSystem(dir_.path());
+  }
+  void TearDown() override {
+    fs_.reset();
     if (mounted_) ::umount(dir_.path().c_str());
   }
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return dir_.path(); }
 
- private:
   testutil::ScopedTempDir dir_;
-  bool mounted_;
+  bool mounted_ = false;
+  std::unique_ptr<FileSystem> fs_;
+  const std::vector<std::uint8_t> piece_ =
+      std::vector<std::uint8_t>(kPiece, 'x');
 };
 
 // Reserving must never make a write fail that would succeed without it. On
 // a disk of 20 MiB, one file written front to back holds a reservation of
 // 16 MiB while another, written back to front (so never reserving itself),
 // needs 6 MiB: the disk fills, the reservation goes back, and the write
-// succeeds. Needs a small file system of its own: a tmpfs mounted for the
-// test (as root), else skipped.
-TEST(PosixFileSystem, AFullDiskTakesBackReservationsBeforeAWriteFails) {
-  SmallDisk dir;
-  if (!dir.mounted()) {
-    GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
-  }
-  auto fs = NewPosixFileSystem(dir.path());
-  constexpr std::size_t kPiece = 64 * 1024;
-  const std::vector<std::uint8_t> piece(kPiece, 'x');
+// succeeds.
+TEST_F(SmallDiskTest, AFullDiskTakesBackReservationsBeforeAWriteFails) {
   std::unique_ptr<File> ahead, behind;
-  ASSERT_EQ(fs->Create("ahead.dbf", &ahead), 0);
+  ASSERT_EQ(fs_->Create("ahead.dbf", &ahead), 0);
   for (std::size_t p = 0; p < 40; ++p) {  // 2.5 MiB, 16 MiB reserved
-    ASSERT_EQ(ahead->WriteAt(p * kPiece, piece), 0);
+    ASSERT_EQ(ahead->WriteAt(p * kPiece, piece_), 0);
   }
-  ASSERT_EQ(fs->Create("behind.dbf", &behind), 0);
+  ASSERT_EQ(fs_->Create("behind.dbf", &behind), 0);
   for (std::size_t p = 96; p-- > 0;) {  // 6 MiB
-    ASSERT_EQ(behind->WriteAt(p * kPiece, piece), 0) << "piece " << p;
+    ASSERT_EQ(behind->WriteAt(p * kPiece, piece_), 0) << "piece " << p;
   }
   // The disk is really full only past what both files hold.
   for (std::size_t p = 40;; ++p) {
-    const int error = ahead->WriteAt(p * kPiece, piece);
+    const int error = ahead->WriteAt(p * kPiece, piece_);
     if (error != 0) {
       EXPECT_EQ(error, ENOSPC);
       EXPECT_GT(p, 150u);  // over 9 MiB more than before
@@ -289,29 +291,22 @@ TEST(PosixFileSystem, AFullDiskTakesBackReservationsBeforeAWriteFails) {
 // the name must still go at once, and the room must be there for the
 // writes that follow. On a disk of 20 MiB, files of 16 MiB are written
 // and removed in turn, each written at once after the last removal.
-TEST(PosixFileSystem, ARemovedFileGivesItsRoomToTheWritesAfterIt) {
-  SmallDisk dir;
-  if (!dir.mounted()) {
-    GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
-  }
-  auto fs = NewPosixFileSystem(dir.path());
-  constexpr std::size_t kPiece = 64 * 1024;
-  const std::vector<std::uint8_t> piece(kPiece, 'x');
+TEST_F(SmallDiskTest, ARemovedFileGivesItsRoomToTheWritesAfterIt) {
   auto write_16_mib = [&](const std::string& name) {
     std::unique_ptr<File> f;
-    if (fs->Create(name, &f) != 0) return -1;
+    if (fs_->Create(name, &f) != 0) return -1;
     for (std::size_t p = 0; p < 256; ++p) {
-      if (int error = f->WriteAt(p * kPiece, piece)) return error;
+      if (int error = f->WriteAt(p * kPiece, piece_)) return error;
     }
     return f->Flush();
   };
   ASSERT_EQ(write_16_mib("run0"), 0);
-  ASSERT_EQ(fs->Remove("run0"), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/run0"));
+  ASSERT_EQ(fs_->Remove("run0"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/run0"));
   ASSERT_EQ(write_16_mib("run1"), 0);
-  ASSERT_EQ(fs->Remove("run1"), 0);
+  ASSERT_EQ(fs_->Remove("run1"), 0);
   ASSERT_EQ(write_16_mib("run2"), 0);
-  EXPECT_EQ(fs->Remove("run1"), ENOENT);
+  EXPECT_EQ(fs_->Remove("run1"), ENOENT);
 }
 
 // Writes into reserved blocks are made behind the writer, on a helper
