@@ -6,8 +6,9 @@
 # for each binary (AFFILNET_BIN, and BEFORE_BIN when set, the two
 # alternating, REPEAT times) the import and the network stage run in a
 # fresh directory, and afterwards every output file is copied once (the
-# floor), file by file, each copy removed right after it is made, so the
-# floor needs no more disk than the largest file. The files are written out
+# floor), file by file. The copies stay, as the run's files did; each file
+# of the run is removed once its copy is made, so the floor needs no more
+# disk than the largest file beside the output. The files are written out
 # and dropped from the page cache before the copy, so that it reads them
 # from the disk whatever the run left cached, and the copy streams (see
 # floor_copy), so that its own speed does not depend on the memory the run
@@ -30,8 +31,12 @@
 # The disk of a virtual machine may take writes at full speed only up to a
 # point: on the machine the README's figures come from, about 27 GB of
 # direct writes ran at 3.5 to 5.5 GB/s and the next 8 to 15 s at 0.65
-# GB/s. A 2 GB run writes 43 GB and its floor 38, so at 2 GB a run's time
-# depends on what the disk took before it; SETTLE is there to try rests.
+# GB/s. Bytes removed soon after they are written cost it nothing of
+# that: 44 GB written in files of 2 GiB, each removed at once, ran at 3 to
+# 4 GB/s throughout. So the floor keeps its copies, as the run keeps its
+# files; a copy removed at once would be a yardstick no real copy meets.
+# A 2 GB run keeps 38 GB, so its time depends on what the disk took before
+# it; SETTLE is there to try rests.
 # Each run needs about 17 times its input of disk, plus its largest file
 # for the floor; a run for which that and 10 GB more are not free stops
 # the script.
@@ -84,8 +89,9 @@ for name in sorted(os.listdir(root)):
 EOF
 }
 
-# The floor: copies every file of a run directory to COPY, one after the
-# other, each copy removed right after it is made. Each copy streams: it
+# The floor: copies every file of a run directory into the directory COPY,
+# one after the other, and removes each file of the run once its copy is
+# made. Each copy streams: it
 # hands what it has written to the disk 32 MiB at a time and drops what it
 # has read and written from the page cache a window behind, so that it
 # reuses its own pages and neither its speed nor the memory it leaves
@@ -99,7 +105,8 @@ window, piece = 32 << 20, 1 << 20
 drop = os.POSIX_FADV_DONTNEED
 for name in sorted(os.listdir(root)):
     src = os.open(os.path.join(root, name), os.O_RDONLY)
-    dst = os.open(copy, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    dst = os.open(os.path.join(copy, name),
+                  os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     done = 0
     while True:
         block = os.read(src, piece)
@@ -114,7 +121,7 @@ for name in sorted(os.listdir(root)):
                 os.posix_fadvise(dst, done - 3 * window, window, drop)
     os.close(src)
     os.close(dst)
-    os.unlink(copy)
+    os.unlink(os.path.join(root, name))
 EOF
 }
 
@@ -165,9 +172,9 @@ for size in "$@"; do
     done
     sleep "$settle"
     start=$(now)
-    floor_copy "$scratch/run" "$scratch/floor/copy"
+    floor_copy "$scratch/run" "$scratch/floor"
     floor=$(echo "$(now) - $start" | bc -l)
-    [ -n "${SUMS:-}" ] && sums "$scratch/run" | sed "s|^|$size $label |" \
+    [ -n "${SUMS:-}" ] && sums "$scratch/floor" | sed "s|^|$size $label |" \
       >>"$SUMS"
     rm -rf "$scratch/run" "$scratch/floor"
     written=$((out_blocks * 512))
