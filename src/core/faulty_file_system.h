@@ -65,6 +65,9 @@ class FaultyFileSystem final : public FileSystem {
   int CreateAnonymous(std::unique_ptr<File>* out) override {
     return base_.CreateAnonymous(out);
   }
+  void KeepInMemory(const std::string& path) override {
+    base_.KeepInMemory(path);
+  }
   int Remove(const std::string& path) override;
   bool IsPlainFile(const std::string& path) override;
   int LockDirectory() override;

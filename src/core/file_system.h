@@ -92,6 +92,14 @@ class FileSystem {
     (void)out;
     return ENOTSUP;
   }
+  // Asks that the file named `path` keep its pages in memory from now on,
+  // through every file system of the program over the same directory,
+  // instead of streaming them to the disk and dropping them behind its
+  // readers and writers: for a file that later steps write over in place,
+  // so that each of its pages reaches the disk once, when the system
+  // writes it, and not once for every pass. Advice only: what a file holds
+  // does not depend on it.
+  virtual void KeepInMemory(const std::string& path) { (void)path; }
   // Deletes the file named literally.
   [[nodiscard]] virtual int Remove(const std::string& path) = 0;
   // True when a plain file (not a directory) of that name exists.

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -57,6 +59,10 @@ namespace {
 // that concern it, through whichever handle; a write that fails behind is
 // made once more on the program's thread, and its failure is returned by
 // the file's next call, Flush at the latest, which writers call when done.
+//
+// A file kept in memory (KeepInMemory) gets no page-cache advice at all: a
+// table that later steps write over in place keeps its pages, dirty, until
+// the kernel writes them, once.
 class PosixFile;
 
 std::uint64_t SizeLimit() {
@@ -66,6 +72,27 @@ std::uint64_t SizeLimit() {
     return UINT64_MAX;
   }
   return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// The files kept in memory (FileSystem::KeepInMemory), by the path they
+// are opened by: for the whole program, since every handle of a file,
+// through whichever file system, shares its pages.
+struct KeptFiles {
+  std::mutex mutex;
+  std::set<std::string, std::less<>> paths;
+  std::atomic<bool> any{false};
+};
+
+KeptFiles& Kept() {
+  static KeptFiles kept;
+  return kept;
+}
+
+bool IsKept(const std::string& path) {
+  KeptFiles& kept = Kept();
+  if (path.empty() || !kept.any.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  return kept.paths.contains(path);
 }
 
 // A file by device and inode.
@@ -187,11 +214,13 @@ struct OpenFiles {
 class PosixFile final : public File {
  public:
   // `size` is the file's length when opened: writing on from there is
-  // writing front to back too.
+  // writing front to back too. `path` is the name it was opened by, empty
+  // for a file without one.
   PosixFile(int fd, const struct stat& st, std::shared_ptr<OpenFiles> open,
-            bool anonymous)
+            bool anonymous, std::string path)
       : fd_(fd),
         anonymous_(anonymous),
+        path_(std::move(path)),
         open_(std::move(open)),
         key_(st.st_dev, st.st_ino),
         same_file_(&open_->by_inode[key_]),
@@ -321,6 +350,7 @@ class PosixFile final : public File {
 
   int fd() const { return fd_; }
   bool anonymous() const { return anonymous_; }
+  const std::string& path() const { return path_; }
 
  private:
   static constexpr std::uint64_t kWindow = 32 << 20;
@@ -458,8 +488,16 @@ class PosixFile final : public File {
     return *helper_;
   }
 
-  // Advice only: the kernel may ignore it and nothing depends on it.
+  // Advice only: the kernel may ignore it and nothing depends on it. A file
+  // kept in memory gets none; it is asked again at each window, since a
+  // file may be kept after it was opened. (Called on the helper's thread
+  // too, for what it reads ahead.)
   void Advise(std::uint64_t begin, std::uint64_t end) {
+    if (kept_.load(std::memory_order_relaxed)) return;
+    if (IsKept(path_)) {
+      kept_.store(true, std::memory_order_relaxed);
+      return;
+    }
     Helper().AdviseDontNeed(begin, end);
   }
 
@@ -535,6 +573,8 @@ class PosixFile final : public File {
 
   int fd_;
   const bool anonymous_;  // no name: its last close frees it
+  const std::string path_;
+  std::atomic<bool> kept_{false};  // found kept in memory
   std::shared_ptr<OpenFiles> open_;
   const FileKey key_;
   std::vector<PosixFile*>* same_file_;  // open_'s entry: this one among them
@@ -577,7 +617,7 @@ class PosixFileSystem final : public FileSystem {
     int fd =
         ::open(Full(path).c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) return errno;
-    return Finish(fd, write, out);
+    return Finish(fd, write, out, false, Full(path));
   }
 
   int Create(const std::string& path, std::unique_ptr<File>* out) override {
@@ -585,7 +625,7 @@ class PosixFileSystem final : public FileSystem {
     // not destroyed under it.
     int fd = ::open(Full(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    int error = Finish(fd, true, out);
+    int error = Finish(fd, true, out, false, Full(path));
     if (error != 0) return error;
     return (*out)->Truncate(0);
   }
@@ -603,7 +643,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
-    return Finish(fd, false, out, /*anonymous=*/true);
+    return Finish(fd, false, out, /*anonymous=*/true, "");
   }
 
   int OpenAgain(File& file, std::unique_ptr<File>* out) override {
@@ -614,7 +654,7 @@ class PosixFileSystem final : public FileSystem {
     const std::string path = "/proc/self/fd/" + std::to_string(posix->fd());
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
-    return Finish(fd, false, out, posix->anonymous());
+    return Finish(fd, false, out, posix->anonymous(), posix->path());
   }
 
   int Remove(const std::string& path) override {
@@ -670,6 +710,13 @@ class PosixFileSystem final : public FileSystem {
     return ::stat(Full(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  void KeepInMemory(const std::string& path) override {
+    KeptFiles& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.paths.insert(Full(path));
+    kept.any.store(true, std::memory_order_release);
+  }
+
   int LockDirectory() override {
     if (lock_fd_ >= 0) return 0;
     // flock on a read-only descriptor of the directory: nothing is written
@@ -694,8 +741,8 @@ class PosixFileSystem final : public FileSystem {
     return root_.empty() ? path : root_ + "/" + path;
   }
 
-  int Finish(int fd, bool exclusive, std::unique_ptr<File>* out,
-             bool anonymous = false) {
+  int Finish(int fd, bool exclusive, std::unique_ptr<File>* out, bool anonymous,
+             std::string path) {
     struct stat st;
     int error = ::fstat(fd, &st) != 0 ? errno
                 : S_ISDIR(st.st_mode) ? EISDIR
@@ -712,7 +759,8 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return error;
     }
-    *out = std::make_unique<PosixFile>(fd, st, open_files_, anonymous);
+    *out = std::make_unique<PosixFile>(fd, st, open_files_, anonymous,
+                                       std::move(path));
     return 0;
   }
 

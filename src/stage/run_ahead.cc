@@ -49,6 +49,9 @@ class AheadFileSystem final : public core::FileSystem {
   bool IsPlainFile(const std::string& path) override {
     return base_->IsPlainFile(path);
   }
+  void KeepInMemory(const std::string& path) override {
+    base_->KeepInMemory(path);
+  }
   // The run holds the directory already.
   int LockDirectory() override { return 0; }
 

@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -174,6 +178,72 @@ TEST(PosixFileSystem, LongFileWrittenAndReadFrontToBackReadsBackExactly) {
     fill(p, &piece);
     if (p == 0) std::memcpy(piece.data(), "header", 6);
     ASSERT_EQ(back, piece) << "piece " << p;
+  }
+}
+
+// Pages of `path` in the page cache, of the whole file.
+std::size_t ResidentPages(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  std::size_t resident = 0;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+      const long page = ::sysconf(_SC_PAGESIZE);
+      std::vector<unsigned char> in((size + page - 1) / page);
+      if (::mincore(map, size, in.data()) == 0) {
+        for (unsigned char c : in) resident += c & 1;
+      }
+      ::munmap(map, size);
+    }
+  }
+  ::close(fd);
+  return resident;
+}
+
+// A file read front to back leaves the page cache a window behind the
+// reader, unless it is kept in memory: then every page stays, whichever of
+// the program's file systems was told and whenever, before or after the
+// file was opened.
+TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
+  testutil::ScopedTempDir dir;
+  struct statfs disk;
+  if (::statfs(dir.path().c_str(), &disk) == 0 && disk.f_type == TMPFS_MAGIC) {
+    GTEST_SKIP() << "a tmpfs keeps every page whatever it is told";
+  }
+  constexpr std::size_t kSize = 128 << 20;
+  const std::size_t pages = kSize / ::sysconf(_SC_PAGESIZE);
+  auto told = NewPosixFileSystem(dir.path());
+  auto reading = NewPosixFileSystem(dir.path());
+  for (const char* name : {"streamed.dbf", "kept.dbf"}) {
+    SCOPED_TRACE(name);
+    const bool kept = std::string_view(name) == "kept.dbf";
+    {
+      // Written and on the disk, so that every page is cached and clean.
+      testutil::WriteFileBytes(dir.File(name), std::string(kSize, 'k'));
+      const int fd = ::open(dir.File(name).c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::fsync(fd), 0);
+      ::close(fd);
+    }
+    ASSERT_EQ(ResidentPages(dir.File(name)), pages);
+    std::unique_ptr<File> f;
+    ASSERT_EQ(reading->Open(name, OpenMode::kReadShared, &f), 0);
+    if (kept) told->KeepInMemory(name);
+    std::vector<std::uint8_t> piece(64 * 1024);
+    std::size_t n = 0;
+    for (std::uint64_t at = 0; at < kSize; at += piece.size()) {
+      ASSERT_EQ(f->ReadAt(at, piece, &n), 0);
+      ASSERT_EQ(n, piece.size());
+    }
+    f.reset();  // its helper gives the last advice before it goes
+    if (kept) {
+      EXPECT_EQ(ResidentPages(dir.File(name)), pages);
+    } else {
+      EXPECT_LT(ResidentPages(dir.File(name)), pages / 2);
+    }
   }
 }
 
