@@ -79,7 +79,7 @@ std::uint64_t SizeLimit() {
 // through whichever file system, shares its pages.
 struct KeptFiles {
   std::mutex mutex;
-  std::set<std::string, std::less<>> paths;
+  std::set<std::string> paths;
   std::atomic<bool> any{false};
 };
 
