@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -80,7 +79,6 @@ std::uint64_t SizeLimit() {
 struct KeptFiles {
   std::mutex mutex;
   std::set<std::string> paths;
-  std::atomic<bool> any{false};
 };
 
 KeptFiles& Kept() {
@@ -90,7 +88,7 @@ KeptFiles& Kept() {
 
 bool IsKept(const std::string& path) {
   KeptFiles& kept = Kept();
-  if (path.empty() || !kept.any.load(std::memory_order_acquire)) return false;
+  if (path.empty()) return false;
   std::lock_guard<std::mutex> lock(kept.mutex);
   return kept.paths.contains(path);
 }
@@ -489,15 +487,11 @@ class PosixFile final : public File {
   }
 
   // Advice only: the kernel may ignore it and nothing depends on it. A file
-  // kept in memory gets none; it is asked again at each window, since a
-  // file may be kept after it was opened. (Called on the helper's thread
-  // too, for what it reads ahead.)
+  // kept in memory gets none; it is asked at each window, since a file may
+  // be kept after it was opened. (Called on the helper's thread too, for
+  // what it reads ahead.)
   void Advise(std::uint64_t begin, std::uint64_t end) {
-    if (kept_.load(std::memory_order_relaxed)) return;
-    if (IsKept(path_)) {
-      kept_.store(true, std::memory_order_relaxed);
-      return;
-    }
+    if (IsKept(path_)) return;
     Helper().AdviseDontNeed(begin, end);
   }
 
@@ -574,7 +568,6 @@ class PosixFile final : public File {
   int fd_;
   const bool anonymous_;  // no name: its last close frees it
   const std::string path_;
-  std::atomic<bool> kept_{false};  // found kept in memory
   std::shared_ptr<OpenFiles> open_;
   const FileKey key_;
   std::vector<PosixFile*>* same_file_;  // open_'s entry: this one among them
@@ -714,7 +707,6 @@ class PosixFileSystem final : public FileSystem {
     KeptFiles& kept = Kept();
     std::lock_guard<std::mutex> lock(kept.mutex);
     kept.paths.insert(Full(path));
-    kept.any.store(true, std::memory_order_release);
   }
 
   int LockDirectory() override {
