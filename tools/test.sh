@@ -13,7 +13,7 @@ need=()
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev clang-format python3 python3-dbfread \
            python3-pyte python3-networkx python3-igraph gdal-bin \
-           pkg-config libigraph-dev chromium python3-pil \
+           pkg-config libigraph-dev libsimdjson-dev zlib1g-dev libcsv-dev chromium python3-pil \
            groff-base mandoc man-db dpkg-dev file; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
     || need+=("$pkg")

@@ -1,0 +1,29 @@
+// Institution names and countries written the way Web of Science writes
+// them in its addresses, so that a record from another source names the
+// same institution with the same label: words abbreviated by one table
+// ("University" -> "Univ"), "of", "the" and "for" dropped, and countries
+// in its spelling ("USA", "Peoples R China").
+#ifndef AFFILNET_CONVERT_WOS_NAMES_H_
+#define AFFILNET_CONVERT_WOS_NAMES_H_
+
+#include <string>
+#include <string_view>
+
+namespace convert {
+
+// "University of Florida" -> "Univ Florida". Commas are removed, so the
+// result is one address field.
+std::string WosStyleName(std::string_view full_name);
+// "United States", "US" (ISO code), "Türkiye" -> "USA", "USA", "Turkiye"...
+// as the export spells the country.
+std::string WosCountry(std::string_view name_or_code);
+
+// One affiliation as its source writes it, department first ("Department
+// of X, University of Y, City, Country"), as a Web of Science address:
+// the field naming the organisation first, the other fields after it, the
+// country last. With `as_written`, names keep their words.
+std::string AffiliationToAddress(std::string_view affiliation, bool as_written);
+
+}  // namespace convert
+
+#endif  // AFFILNET_CONVERT_WOS_NAMES_H_

@@ -1,0 +1,13 @@
+// affilnet-convert: turns Scopus, OpenAlex and Web of Science exports, in
+// any mix and with overlaps, into one de-duplicated data.txt in the tagged
+// layout that affilnet reads.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convert/program.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return convert::RunConvert(args, stdout, stderr);
+}
