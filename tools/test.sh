@@ -23,22 +23,17 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 fi
 
-jobs=$(nproc)
 clang-format --dry-run --Werror $(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' \
   'tests/*.h' 'bench/*.cc' 'fuzz/*.cc')
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$jobs"
-(cd build/release && ctest --output-on-failure -j "$jobs")
+tools/build_and_test.sh build/release -DCMAKE_BUILD_TYPE=Release
 # The .deb of the release tree installs, runs and removes (skipped
 # without root).
 tools/deb_check.sh build/release
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAFFILNET_SANITIZE=ON \
-  -DAFFILNET_BENCH=OFF
-cmake --build build/asan -j "$jobs"
-(cd build/asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$jobs")
+AFFILNET_TEST_ENV="UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" \
+  tools/build_and_test.sh build/asan -DCMAKE_BUILD_TYPE=Debug \
+  -DAFFILNET_SANITIZE=ON -DAFFILNET_BENCH=OFF
 
 # Benchmarks build in the release tree; one short smoke run each.
 for bench in build/release/bench/bench_*; do
