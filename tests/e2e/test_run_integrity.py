@@ -6,6 +6,8 @@ terminal."""
 import os
 import shutil
 import subprocess
+import sys
+import time
 import unittest
 
 from affilnet_e2e import (BIN, SAMPLE, assert_tables_sound, read, run_plain,
@@ -20,6 +22,29 @@ def run_closed(cwd, program, args=(), closed="0 1 2"):
     return subprocess.run(
         ["/bin/sh", "-c", 'exec "$@" ' + redirects, "sh", program] +
         list(args), cwd=cwd, capture_output=True, timeout=300)
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GEN_EXPORT = os.path.join(HERE, "..", "..", "bench", "gen_export.py")
+STRACE = shutil.which("strace")
+
+
+def generated_export(test, size, seed=1):
+    """The path of a generated export of about `size` (e.g. "2M")."""
+    path = os.path.join(scratch_dir(test), "export.txt")
+    subprocess.run([sys.executable, GEN_EXPORT, size, path, "--seed",
+                    str(seed)], check=True, capture_output=True)
+    return path
+
+
+def strace_run(cwd, inject):
+    """Starts affilnet in `cwd` without a terminal under strace, which
+    changes the reads of data.txt as `inject` says (strace's -e inject)."""
+    return subprocess.Popen(
+        [STRACE, "-f", "-qq", "-o", "/dev/null", "-P", "data.txt",
+         "-e", "trace=pread64", "-e", "inject=pread64:" + inject, BIN],
+        cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE)
 
 
 def same_tables(test, a, b):
@@ -61,6 +86,62 @@ class ClosedStandardStreamsTest(unittest.TestCase):
                            cwd=scratch).returncode, 0)
         same_tables(self, os.path.join(scratch, "again"),
                     os.path.join(scratch, "out"))
+
+
+@unittest.skipUnless(STRACE, "strace is not installed")
+class ExportReadFaultTest(unittest.TestCase):
+    """data.txt that cannot be read whole: a read that fails in the system,
+    or the file cut or replaced while the first step reads it. Either ends
+    in the Read error report and status 1, with no network written; the
+    part read never passes for the export."""
+
+    NO_NETWORK = ("mtrx.net", "fmtrx.net", "core.dbf", "cs1.dbf")
+
+    def check_read_error(self, cwd, process, os_text):
+        out, err = process.communicate(timeout=300)
+        self.assertEqual(process.returncode, 1, err)
+        self.assertIn(b"Error BASE/1010  Read error: data.txt" + os_text +
+                      b"\nCalled from ISI(", err)
+        for name in self.NO_NETWORK:
+            self.assertFalse(os.path.exists(os.path.join(cwd, name)), name)
+
+    def test_injected_read_error(self):
+        export = generated_export(self, "2M")
+        for when in ("1", "10", "18"):
+            with self.subTest(read=when):
+                cwd = scratch_dir(self, export)
+                self.check_read_error(
+                    cwd, strace_run(cwd, "error=EIO:when=" + when),
+                    b" (DOS Error 5)")
+
+    def test_export_cut_or_replaced_while_read(self):
+        export = generated_export(self, "2M")
+        other = generated_export(self, "2M", seed=2)
+
+        def cut(path):
+            os.truncate(path, 1 << 20)
+
+        def replace(path):
+            # Another file of the same size under the name.
+            with open(other, "rb") as f:
+                data = f.read()
+            size = os.path.getsize(path)
+            with open(path + ".new", "wb") as f:
+                f.write(data[:size].ljust(size, b"\n"))
+            os.rename(path + ".new", path)
+
+        def grow(path):
+            with open(path, "ab") as f:
+                f.write(b"PT J\nAU Late, A\nER\n")
+
+        for change in (cut, replace, grow):
+            with self.subTest(change=change.__name__):
+                cwd = scratch_dir(self, export)
+                # The tenth read waits 3 s; the file changes meanwhile.
+                process = strace_run(cwd, "delay_enter=3000000:when=10")
+                time.sleep(1)
+                change(os.path.join(cwd, "data.txt"))
+                self.check_read_error(cwd, process, b"")
 
 
 if __name__ == "__main__":
