@@ -144,5 +144,88 @@ class ExportReadFaultTest(unittest.TestCase):
                 self.check_read_error(cwd, process, b"")
 
 
+def labels_of(path):
+    """The vertex labels of a Pajek file as networkx and as igraph read
+    them, by vertex number."""
+    import igraph
+    import networkx
+    graph = networkx.read_pajek(path, encoding="latin-1")
+    by_number = {int(graph.nodes[v]["id"]): v for v in graph.nodes}
+    nx_labels = [by_number[k] for k in sorted(by_number)]
+    ig = igraph.Graph.Read_Pajek(path)
+    ig_labels = [v.encode("latin-1", "surrogateescape").decode("latin-1")
+                 if isinstance(v, str) else v for v in ig.vs["id"]]
+    return nx_labels, ig_labels
+
+
+class PajekLabelTest(unittest.TestCase):
+    """A real export with an institution named with double quotes (a
+    hospital written with its name in quotes) and two with backslashes, one
+    at the end of the name: networkx and igraph read every network file of
+    the run and of the report back with one label per vertex, the double
+    quote as a single quote and the backslash as a slash; the tables keep
+    the names as they are."""
+
+    NAMES = (b'Hosp "San Raffaele"', b"Inst A\\B", b"Lab C\\")
+    FOUND = (b'Hosp"sanRaffaele"', b"InstA\\b", b"LabC\\")
+
+    def export(self):
+        from report_e2e import shared_export
+        data = shared_export("sci2_scientometrics_newformat.txt")
+        for old, new in zip((b"C1 [Teixeira, AAC] Univ Porto,",
+                             b"C1 Western Washington Univ,",
+                             b"C1 [Rogge, N] Hogesch Univ Brussel,"),
+                            self.NAMES):
+            self.assertIn(old, data)
+            data = data.replace(old, old[:old.rindex(b"]") + 2
+                                         if b"]" in old else 3] + new + b",", 1)
+        return data
+
+    def check_readers(self, path, names):
+        expected = [n.decode("latin-1").replace('"', "'").replace("\\", "/")
+                    for n in names]
+        nx_labels, ig_labels = labels_of(path)
+        self.assertEqual(nx_labels, expected, path)
+        self.assertEqual(ig_labels, expected, path)
+
+    def test_quotes_and_backslashes_in_names(self):
+        from report_e2e import (REPORT_BIN, make_run, need_binaries, words,
+                                split_export)
+        need_binaries()
+        from dbfread import DBF
+        scratch = scratch_dir(self)
+        run = make_run(os.path.join(scratch, "run"), self.export())
+        names = words(run)
+        for found in self.FOUND:
+            self.assertIn(found, names)
+        table = [r["WORD"].encode("latin-1") for r in DBF(
+            os.path.join(run, "words.dbf"), encoding="latin-1")]
+        for found in self.FOUND:
+            self.assertIn(found, table)
+        labels = [n[:50].rstrip(b" ") for n in names]
+        for name in ("mtrx.net", "fmtrx.net"):
+            self.check_readers(os.path.join(run, name), labels)
+
+        # The report's institution networks, combined from two parts.
+        export = os.path.join(scratch, "export.txt")
+        with open(export, "wb") as f:
+            f.write(self.export())
+        parts = split_export(export, os.path.join(scratch, "parts"), 2)
+        for part in parts:
+            make_run(part)
+        out = os.path.join(scratch, "out")
+        done = subprocess.run([REPORT_BIN, "--out", out] + parts,
+                              capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for name in ("institutions.net", "finstitutions.net"):
+            path = os.path.join(out, name)
+            nx_labels, ig_labels = labels_of(path)
+            self.assertEqual(nx_labels, ig_labels, name)
+            for found in self.FOUND:
+                mended = found.decode("latin-1").replace('"', "'").replace(
+                    "\\", "/")
+                self.assertIn(mended, nx_labels, name)
+
+
 if __name__ == "__main__":
     unittest.main()
