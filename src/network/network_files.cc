@@ -87,7 +87,8 @@ Status WriteNetworkFiles(Context& ctx) {
   RETURN_IF_ERROR(db.FieldOf("varnr", &words.varnr));
   RETURN_IF_ERROR(db.CreateIndex("varnr", "varnr"));
 
-  RETURN_IF_ERROR(out.SetAlternateFile("mtrx.net", /*end_mark=*/false));
+  RETURN_IF_ERROR(
+      out.SetAlternateFile(kIntegerNetworkFile, /*end_mark=*/false));
   out.SetAlternate(true);
   RETURN_IF_ERROR(WriteVertices(ctx, words));
 
@@ -106,7 +107,8 @@ Status WriteNetworkFiles(Context& ctx) {
   // The printer file of the abstract export is not kept.
   ctx.files.Erase("temp.txt");
 
-  RETURN_IF_ERROR(out.SetAlternateFile("fmtrx.net", /*end_mark=*/false));
+  RETURN_IF_ERROR(
+      out.SetAlternateFile(kFractionalNetworkFile, /*end_mark=*/false));
   out.SetAlternate(true);
   db.Select(kWordsArea);
   RETURN_IF_ERROR(db.CreateIndex("varnr", "varnr"));

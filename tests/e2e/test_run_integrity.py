@@ -47,6 +47,16 @@ def strace_run(cwd, inject):
         stderr=subprocess.PIPE)
 
 
+def killed_run(cwd, file, nth):
+    """Runs affilnet in `cwd` under strace, which sends it SIGKILL as it
+    starts its `nth` write to `file`, a real kill at a chosen point."""
+    return subprocess.run(
+        [STRACE, "-f", "-qq", "-o", "/dev/null", "-P",
+         os.path.join(os.path.realpath(cwd), file), "-e", "trace=pwrite64",
+         "-e", "inject=pwrite64:signal=SIGKILL:when=%d" % nth, BIN],
+        cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+
+
 def same_tables(test, a, b):
     """Every file of directory a is in b with the same bytes (the date of
     a .dbf header aside), and b has no other file."""
@@ -142,6 +152,64 @@ class ExportReadFaultTest(unittest.TestCase):
                 time.sleep(1)
                 change(os.path.join(cwd, "data.txt"))
                 self.check_read_error(cwd, process, b"")
+
+
+@unittest.skipUnless(STRACE, "strace is not installed")
+class KilledRunTest(unittest.TestCase):
+    """SIGKILL at points of the network stage (while cs1 is copied and
+    rewritten, at words, edgelist, both.ntx, mtrx.net and fmtrx.net), in a
+    fresh directory and in one where an earlier run finished: the report
+    refuses every such run, naming the network stage that did not finish,
+    where it used to count half-rewritten rows; a run that finished is
+    read."""
+
+    GENERATED_POINTS = (("cs1.dbf", 2), ("cs1.dbf", 20), ("words.dbf", 1),
+                        ("edgelist.dbf", 1), ("both.ntx", 3),
+                        ("mtrx.net", 1), ("fmtrx.net", 1))
+    # A real export whose network files take several writes each.
+    SHARED = "decolonizing_citing_eu_01.txt"
+    SHARED_POINTS = (("mtrx.net", 2), ("fmtrx.net", 2), ("fmtrx.net", 3))
+
+    def check_refused(self, cwd):
+        from report_e2e import REPORT_BIN
+        done = subprocess.run([REPORT_BIN, "--out",
+                               os.path.join(scratch_dir(self), "out"), cwd],
+                              capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn(b"the network stage", done.stderr)
+        self.assertIn(b"run affilnet here again", done.stderr)
+
+    def kill_at(self, export, points, earlier):
+        for file, nth in points:
+            for first in (None, earlier):
+                with self.subTest(file=file, write=nth,
+                                  earlier_run=first is not None):
+                    cwd = scratch_dir(self, first or export)
+                    if first is not None:
+                        self.assertEqual(run_plain(cwd, None).returncode, 0)
+                        shutil.copyfile(export, os.path.join(cwd, "data.txt"))
+                    done = killed_run(cwd, file, nth)
+                    self.assertEqual(done.returncode, -9,
+                                     "not killed: " + repr(done.stderr))
+                    self.check_refused(cwd)
+                    # Run again to its end, the same directory is read.
+                    self.assertEqual(run_plain(cwd, None).returncode, 0)
+                    from report_e2e import REPORT_BIN
+                    self.assertEqual(subprocess.run(
+                        [REPORT_BIN, "--out", os.path.join(cwd, "out"), cwd],
+                        capture_output=True).returncode, 0)
+
+    def test_kill_in_the_network_stage_of_a_generated_export(self):
+        from report_e2e import need_binaries
+        need_binaries()
+        self.kill_at(generated_export(self, "4M"), self.GENERATED_POINTS,
+                     generated_export(self, "3M", seed=2))
+
+    def test_kill_while_the_network_files_are_written(self):
+        from report_e2e import SHARED_WOS, need_binaries
+        need_binaries()
+        self.kill_at(os.path.join(SHARED_WOS, self.SHARED),
+                     self.SHARED_POINTS, SAMPLE)
 
 
 def labels_of(path):
