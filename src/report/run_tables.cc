@@ -410,7 +410,7 @@ class AuthorReader {
 // line ends are those of its vertex line, n vertex lines, the edge line and
 // one line per edge that edgelist holds (for fmtrx.net: whose fractional
 // count is above 0), n being the rows of words.
-constexpr const char* kNetworkFiles[] = {"mtrx.net", "fmtrx.net"};
+constexpr const char* kNetworkFiles[] = {"fmtrx.net", "mtrx.net"};
 constexpr std::string_view kVerticesLine = "*Vertices   ";
 
 struct NetworkShape {

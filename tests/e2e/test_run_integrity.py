@@ -212,6 +212,58 @@ class KilledRunTest(unittest.TestCase):
                      self.SHARED_POINTS, SAMPLE)
 
 
+class NetworkStageFailedTest(unittest.TestCase):
+    """A run whose network stage stops in an error, in a directory where an
+    earlier run finished: a full disk at an index of the stage, and more
+    institutions than a vertex label numbers. Its network files used to
+    stay from the earlier run and the report took the run for a whole one;
+    now it refuses it, naming the network stage."""
+
+    def refused(self, cwd):
+        from report_e2e import REPORT_BIN
+        done = subprocess.run([REPORT_BIN, "--out",
+                               os.path.join(scratch_dir(self), "out"), cwd],
+                              capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn(b"fmtrx.net: missing: the network stage of this run "
+                      b"did not finish", done.stderr)
+
+    @unittest.skipUnless(STRACE, "strace is not installed")
+    def test_full_disk_in_the_network_stage(self):
+        from report_e2e import need_binaries
+        need_binaries()
+        cwd = scratch_dir(self, SAMPLE)
+        self.assertEqual(run_plain(cwd, None).returncode, 0)
+        # Every write to both.ntx finds the disk full: cs1 and words
+        # are whole by then.
+        done = subprocess.run(
+            [STRACE, "-f", "-qq", "-o", "/dev/null", "-P",
+             os.path.join(os.path.realpath(cwd), "both.ntx"),
+             "-e", "trace=pwrite64",
+             "-e", "inject=pwrite64:error=ENOSPC:when=1+", BIN],
+            cwd=cwd, input=b"y", capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn(b"Write error: both.ntx", done.stderr)
+        self.refused(cwd)
+
+    def test_too_many_institutions(self):
+        from report_e2e import need_binaries
+        from test_hostile import write_address_table
+        need_binaries()
+        cwd = scratch_dir(self, SAMPLE)
+        self.assertEqual(run_plain(cwd, None).returncode, 0)
+        # One record at the end pairs vertex 1 with vertex 100,001.
+        addresses = [(b"n%d" % (i + 1), 1, b"Inst%06d, X, Y." % i)
+                     for i in range(1, 100001)]
+        addresses += [(b"n0", 1, b"Inst000000, X, Y."),
+                      (b"n0", 2, b"Inst100000, X, Y.")]
+        write_address_table(os.path.join(cwd, "cs.dbf"), addresses)
+        done = run_plain(cwd, b"y")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"Data width error", done.stderr)
+        self.refused(cwd)
+
+
 def labels_of(path):
     """The vertex labels of a Pajek file as networkx and as igraph read
     them, by vertex number."""
