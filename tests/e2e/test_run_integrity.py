@@ -264,6 +264,66 @@ class NetworkStageFailedTest(unittest.TestCase):
         self.refused(cwd)
 
 
+class EscapesOnATerminalTest(unittest.TestCase):
+    """An address holding an escape sequence (ESC ] 0 ; ... BEL sets a
+    terminal's window title): run with standard output on a terminal and
+    standard input not (`affilnet </dev/null` at a shell), the network echo
+    reaches the terminal with its control bytes as blanks, so that nothing
+    of the data acts on it; to a pipe the bytes go as they are."""
+
+    ADDRESS = (b"C1 [Smith, J] Univ \x1b]0;PWNED\x07 Evil\x1b[2J, Dept, City, "
+               b"Peru.")
+
+    def export(self):
+        return (b"FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\n"
+                b"AU Smith, J\n" + self.ADDRESS + b"\n"
+                b"   Univ B, Dept, City, Peru.\nER\nEF\n")
+
+    def test_escape_sequences_in_the_data(self):
+        import fcntl
+        import struct
+        import termios
+
+        import pyte
+        cwd = scratch_dir(self)
+        with open(os.path.join(cwd, "data.txt"), "wb") as f:
+            f.write(self.export())
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", 25, 80, 0, 0))
+        process = subprocess.Popen([BIN], cwd=cwd, stdin=subprocess.DEVNULL,
+                                   stdout=slave, stderr=subprocess.PIPE)
+        os.close(slave)
+        raw = b""
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            raw += data
+        os.close(master)
+        self.assertEqual(process.wait(timeout=300), 0)
+        process.stderr.close()
+        screen = pyte.Screen(80, 25)
+        pyte.ByteStream(screen).feed(raw)
+        self.assertEqual(screen.title, "")
+        self.assertNotIn(b"\x1b", raw)
+        self.assertNotIn(b"\x07", raw)
+        self.assertIn(b'"Univ ]0;pwned Evil [2j"', raw)
+
+        # To a pipe: the bytes as the files hold them.
+        again = scratch_dir(self)
+        with open(os.path.join(again, "data.txt"), "wb") as f:
+            f.write(self.export())
+        done = run_plain(again, None)
+        self.assertEqual(done.returncode, 0)
+        self.assertIn(b"Univ\x1b]0;pwned\x07Evil\x1b[2j", done.stdout)
+        self.assertIn(b"Univ\x1b]0;pwned\x07Evil\x1b[2j",
+                      read(again, "mtrx.net"))
+
+
 def labels_of(path):
     """The vertex labels of a Pajek file as networkx and as igraph read
     them, by vertex number."""
