@@ -264,6 +264,39 @@ class NetworkStageFailedTest(unittest.TestCase):
         self.refused(cwd)
 
 
+class TablesOfAnotherRunTest(unittest.TestCase):
+    """Two finished runs of real exports; one table of the one copied into
+    the other: csau, af, and a core with fewer records than the other
+    tables name. The report refuses each, naming the table and that the
+    tables come from different runs."""
+
+    def test_a_table_of_another_run(self):
+        from report_e2e import (REPORT_BIN, make_run, need_binaries,
+                                shared_export)
+        need_binaries()
+        scratch = scratch_dir(self)
+        small = make_run(os.path.join(scratch, "small"),
+                         shared_export("bibliometrix_fixture_newformat.txt"))
+        big = make_run(os.path.join(scratch, "big"),
+                       shared_export("refsplitr_example_cp1252.txt"))
+        for table, source, target in (("csau.dbf", big, small),
+                                      ("af.dbf", big, small),
+                                      ("csau.dbf", small, big),
+                                      ("core.dbf", small, big)):
+            with self.subTest(table=table, into=os.path.basename(target)):
+                mixed = os.path.join(scratch, "mixed")
+                shutil.rmtree(mixed, ignore_errors=True)
+                shutil.copytree(target, mixed)
+                shutil.copyfile(os.path.join(source, table),
+                                os.path.join(mixed, table))
+                done = subprocess.run(
+                    [REPORT_BIN, "--out", os.path.join(scratch, "out"),
+                     mixed], capture_output=True, timeout=300)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(b"(the tables come from different runs)",
+                              done.stderr)
+
+
 class EscapesOnATerminalTest(unittest.TestCase):
     """An address holding an escape sequence (ESC ] 0 ; ... BEL sets a
     terminal's window title): run with standard output on a terminal and
