@@ -105,14 +105,14 @@ class ExportReadFaultTest(unittest.TestCase):
     in the Read error report and status 1, with no network written; the
     part read never passes for the export."""
 
-    NO_NETWORK = ("mtrx.net", "fmtrx.net", "core.dbf", "cs1.dbf")
-
-    def check_read_error(self, cwd, process, os_text):
+    def check_read_error(self, cwd, process, os_text,
+                         absent=("mtrx.net", "fmtrx.net", "core.dbf",
+                                 "cs1.dbf")):
         out, err = process.communicate(timeout=300)
         self.assertEqual(process.returncode, 1, err)
         self.assertIn(b"Error BASE/1010  Read error: data.txt" + os_text +
                       b"\nCalled from ISI(", err)
-        for name in self.NO_NETWORK:
+        for name in absent:
             self.assertFalse(os.path.exists(os.path.join(cwd, name)), name)
 
     def test_injected_read_error(self):
@@ -123,6 +123,13 @@ class ExportReadFaultTest(unittest.TestCase):
                 self.check_read_error(
                     cwd, strace_run(cwd, "error=EIO:when=" + when),
                     b" (DOS Error 5)")
+        # Where an earlier run finished, its network files go as well: none
+        # stands beside the tables of the failed run.
+        cwd = scratch_dir(self, SAMPLE)
+        self.assertEqual(run_plain(cwd, None).returncode, 0)
+        shutil.copyfile(export, os.path.join(cwd, "data.txt"))
+        self.check_read_error(cwd, strace_run(cwd, "error=EIO:when=10"),
+                              b" (DOS Error 5)", ("mtrx.net", "fmtrx.net"))
 
     def test_export_cut_or_replaced_while_read(self):
         export = generated_export(self, "2M")
