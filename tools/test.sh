@@ -9,12 +9,13 @@ need=()
 # The companion affilnet-report also needs pkg-config and the igraph C
 # library to build, and its tests a headless Chromium and PIL. The manual
 # pages are checked with groff, mandoc and man; the package is made with
-# dpkg-shlibdeps (dpkg-dev) and file.
+# dpkg-shlibdeps (dpkg-dev) and file. strace injects read errors into the
+# end-to-end runs.
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev clang-format python3 python3-dbfread \
            python3-pyte python3-networkx python3-igraph gdal-bin \
            pkg-config libigraph-dev libsimdjson-dev zlib1g-dev libcsv-dev chromium python3-pil \
-           groff-base mandoc man-db dpkg-dev file; do
+           groff-base mandoc man-db dpkg-dev file strace; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
     || need+=("$pkg")
 done

@@ -1,6 +1,8 @@
 // Tables of a finished run, made through the table store on an in-memory
 // file system: core, cs, cs1, af and csau with the structures the import
-// and the network stage give them.
+// and the network stage give them, and the network stage's last files:
+// words (the distinct institutions), edgelist (no pair) and the two
+// network files that match them.
 #ifndef AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
 #define AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,7 +130,40 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
     ASSERT_TRUE(db.Replace(l_afnr, static_cast<double>(l.afnr)).ok());
     ASSERT_TRUE(db.Replace(l_csnr, static_cast<double>(l.csnr)).ok());
   }
+  std::set<std::string> institutions;
+  for (const AddressRow& r : rows) {
+    if (!r.deleted && r.csnr != 999) institutions.insert(r.institution);
+  }
+  ASSERT_TRUE(db.Create("words", {{"word", "c", 50, 0},
+                                  {"varname", "c", 10, 0},
+                                  {"varnr", "n", 6, 0}})
+                  .ok());
+  tablestore::Field w_word;
+  ASSERT_TRUE(db.FieldOf("word", &w_word).ok());
+  std::string network = "*Vertices   " + std::to_string(institutions.size());
+  int vertex = 0;
+  for (const std::string& name : institutions) {
+    ASSERT_TRUE(db.Append().ok());
+    ASSERT_TRUE(db.Replace(w_word, name).ok());
+    network += "\r\n" + std::to_string(++vertex) + " \"" + name + "\"";
+  }
+  network += "\r\n*Edges\r\n";
+  ASSERT_TRUE(db.Create("edgelist", {{"row", "c", 6, 0},
+                                     {"col", "c", 6, 0},
+                                     {"both", "c", 12, 0},
+                                     {"val", "n", 6, 0},
+                                     {"fval", "n", 12, 6}})
+                  .ok());
   ASSERT_TRUE(db.CloseAll().ok());
+  for (const char* file : {"mtrx.net", "fmtrx.net"}) {
+    std::unique_ptr<core::File> out;
+    ASSERT_EQ(fs.Create(file, &out), 0);
+    ASSERT_EQ(
+        out->WriteAt(
+            0, std::span(reinterpret_cast<const std::uint8_t*>(network.data()),
+                         network.size())),
+        0);
+  }
 }
 
 inline std::string ReadAll(core::FileSystem& fs, const std::string& path) {
