@@ -221,6 +221,9 @@ class FigureMaker {
                      });
     if (rows.size() > kPageRows) rows.resize(kPageRows);
     out_.countries = std::move(rows);
+    for (const Edge& e : in_.countries->edges) {
+      if (e.low != e.high) ++out_.country_pairs_total;
+    }
     out_.top_country_pairs = TopPairs(*in_.countries, in_.countries->names,
                                       Measure::kPapers, kPageRows);
   }
@@ -305,6 +308,7 @@ class FigureMaker {
       }
     }
     out_.communities = std::move(rows);
+    out_.communities_total = static_cast<std::int64_t>(count);
   }
 
   void MakeVariants() {

@@ -153,9 +153,11 @@ struct Figures {
   std::vector<CountryMerge> country_merges;
   std::vector<YearRow> years;
   std::vector<CommunityRow> communities;  // largest first
-  std::vector<VariantRow> variants;       // the first kVariantRows
-  std::int64_t variants_total = 0;        // the lines of variants.txt
-  std::vector<MapNode> map_nodes;         // strongest first
+  std::int64_t communities_total = 0;
+  std::int64_t country_pairs_total = 0;  // international
+  std::vector<VariantRow> variants;      // the first kVariantRows
+  std::int64_t variants_total = 0;       // the lines of variants.txt
+  std::vector<MapNode> map_nodes;        // strongest first
   std::vector<MapLink> map_links;  // weakest first, so strong ones lie on top
   std::size_t map_size = 0;        // --top
 };
