@@ -110,7 +110,7 @@ class BrowserTest(unittest.TestCase):
         page, url = self.open_page("empty")
         self.assertEqual(page.problems(url), [])
         text = page.evaluate("document.body.innerText")
-        self.assertIn("No addresses.", text)
+        self.assertIn("Notice: The runs hold 0 records and no addresses", text)
         self.assertIn("No institutions: there is no network to draw.", text)
         self.assertEqual(page.evaluate(
             "document.querySelectorAll('circle.node').length"), 0)
@@ -166,10 +166,10 @@ class BrowserTest(unittest.TestCase):
             "Array.from(document.querySelectorAll('.labels text'))"
             ".map(function (t) { return t.textContent; }).sort()")
         self.assertEqual(labels, sorted([
-            "<script>alert(1)</script>Univ",
-            'O"brienInst',
-            "Universit\ufffdParis5",
-            "Caf\ufffd</script><script>alert(3)</script>Inst",
+            "<script>alert(1)</script> Univ",
+            'O"Brien Inst',
+            "Universit\ufffd Paris 5",
+            "Caf\ufffd </script><script>alert(3)</script> Inst",
         ]))
         countries = page.evaluate(
             "Array.from(document.querySelectorAll('#countries td.name'))"
@@ -177,6 +177,8 @@ class BrowserTest(unittest.TestCase):
         self.assertIn("<img src=x onerror=alert(2)>", countries)
         data = report_data(self.pages["hostile"])
         self.assertIn("Universit\ufffdParis5",
+                      [r["label"] for r in data["institutions"]])
+        self.assertIn("Universit\ufffd Paris 5",
                       [r["name"] for r in data["institutions"]])
         # No raw "<" inside the data island, so nothing can close it.
         html = read(os.path.join(self.pages["hostile"], "report.html"))

@@ -13,10 +13,11 @@ import threading
 import unittest
 
 from affilnet_e2e import BIN
-from report_e2e import (REPORT_BIN, make_run, need_binaries, read, report,
-                        report_data, shared_export)
+from report_e2e import (REPORT_BIN, REPORT_OUTPUTS, make_run, need_binaries,
+                        read, report, report_data, shared_export,
+                        success_line)
 
-OUTPUTS = {"report.html", "country.net", "fcountry.net", "variants.txt"}
+OUTPUTS = REPORT_OUTPUTS
 
 
 def damage(path, how):
@@ -182,9 +183,7 @@ class BadInputTest(unittest.TestCase):
                          "affilnet-report: %s/report.html: cannot replace "
                          "(Is a directory)\n" % out)
         # The networks written before stay whole; no temporary file stays.
-        self.assertEqual(sorted(os.listdir(out)),
-                         ["country.net", "fcountry.net", "report.html",
-                          "variants.txt"])
+        self.assertEqual(set(os.listdir(out)), OUTPUTS)
 
     def test_a_run_without_addresses_still_renders(self):
         empty = make_run(os.path.join(self.scratch, "empty"), b"")
@@ -192,7 +191,10 @@ class BadInputTest(unittest.TestCase):
         done = report(["--out", out, empty])
         self.assertEqual(done.returncode, 0, done.stderr)
         page = read(os.path.join(out, "report.html")).decode()
-        self.assertIn("<strong>No addresses.</strong>", page)
+        self.assertIn('id="input-notice"', page)
+        self.assertIn("tab-delimited", page)
+        self.assertIn("affilnet-report: notice: the runs hold 0 records and "
+                      "no addresses", done.stderr.decode())
         self.assertIn("No institutions: there is no network to draw.", page)
         self.assertEqual(report_data(out)["summary"]["addresses"], 0)
         for file in ("country.net", "fcountry.net"):
@@ -328,7 +330,8 @@ class RunLockTest(unittest.TestCase):
         out = tempfile.mkdtemp(dir=self.scratch)
         done = report(["--out", out, self.work])
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stderr, b"")
+        self.assertTrue(done.stderr.endswith(success_line(out, len(OUTPUTS))),
+                        done.stderr)
 
 
 if __name__ == "__main__":
