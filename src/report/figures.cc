@@ -82,12 +82,17 @@ class FigureMaker {
     s.looks_wrong = s.records <= 1 || s.addresses == 0;
   }
 
+  // Ties by `then` (when given), then by vertex number.
   std::vector<std::uint32_t> TopVertices(
-      const std::vector<std::int64_t>& figure, std::size_t limit) const {
+      const std::vector<std::int64_t>& figure, std::size_t limit,
+      const std::vector<std::int64_t>* then = nullptr) const {
     std::vector<std::uint32_t> all(VertexCount());
     std::iota(all.begin(), all.end(), 0u);
     return Top(std::move(all), limit, [&](std::uint32_t a, std::uint32_t b) {
       if (figure[a] != figure[b]) return figure[a] > figure[b];
+      if (then != nullptr && (*then)[a] != (*then)[b]) {
+        return (*then)[a] > (*then)[b];
+      }
       return a < b;
     });
   }
@@ -96,7 +101,8 @@ class FigureMaker {
     const auto by_addresses = TopVertices(addresses_, kTopRows);
     const auto by_degree = TopVertices(m_.degree, kTopRows);
     const auto by_strength = TopVertices(m_.fstrength, kTopRows);
-    const auto by_papers = TopVertices(papers_->papers, kPageRows);
+    const auto by_papers =
+        TopVertices(papers_->papers, kPageRows, &papers_->strength);
     map_vertices_ = TopVertices(papers_->pstrength, in_.map_size);
     std::vector<std::uint32_t> shown;
     for (const std::vector<std::uint32_t>* list :
@@ -160,6 +166,10 @@ class FigureMaker {
       const std::int64_t x = figure(a);
       const std::int64_t y = figure(b);
       if (x != y) return x > y;
+      // Papers tie: the full count decides, as in the CSV tables.
+      if (measure == Measure::kPapers && a.count != b.count) {
+        return a.count > b.count;
+      }
       if (a.low != b.low) return a.low < b.low;
       return a.high < b.high;
     });
