@@ -5,6 +5,7 @@ namespace report {
 const std::string_view kStyle = R"css(
 :root { color-scheme: light; --ink: #1f2328; --muted: #59636e; --line: #d1d9e0; }
 * { box-sizing: border-box; }
+[hidden] { display: none !important; }
 body { margin: 0 auto; max-width: 1100px; padding: 0 16px 48px;
   font: 15px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, sans-serif;
   color: var(--ink); background: #fff; }
@@ -64,7 +65,11 @@ const std::string_view kScript = R"js(
     var controls = table.previousElementSibling;
     var filter = controls.querySelector('input.filter');
     var matched = controls.querySelector('.matched');
-    var texts = rows.map(function (r) { return r.textContent.toLowerCase(); });
+    var texts = rows.map(function (r) {
+      return Array.prototype.map.call(r.cells, function (c) {
+        return c.textContent;
+      }).join('\t').toLowerCase();
+    });
     var order = rows.map(function (r, i) { return i; });
     var heads = table.tHead.rows[0].cells;
     function render() {
@@ -214,8 +219,8 @@ const std::string_view kScript = R"js(
 )js";
 
 const std::string_view kStyleHash =
-    "sha256-4VokHB5gFXUxNmq8WTmTfzGMxJBkqjErF65Jhb48nkQ=";
+    "sha256-V8+SEBhrKUl4RXdSgYzxBVbqOVrBIx3I3CMFm0Yg2Fk=";
 const std::string_view kScriptHash =
-    "sha256-bEK6notbFF6l/JpPf9FhwOquaxUzvAnj9zA6YDCsC2s=";
+    "sha256-A3rhzKqQX6nxGaXqDr3Cy73Va1gvJISB/8MuqnMRwhk=";
 
 }  // namespace report

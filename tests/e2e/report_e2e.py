@@ -4,7 +4,9 @@ computations of the networks (networkx, dbfread), and a headless Chromium
 driven through its DevTools pipe.
 """
 import base64
+import csv
 import hashlib
+import io
 import json
 import os
 import re
@@ -85,6 +87,16 @@ def report_data(out_dir):
     match = re.search(r'<script type="application/json" id="affilnet-data">'
                       r"(.*?)</script>", page, re.S)
     return json.loads(match.group(1))
+
+
+def csv_rows(path):
+    """The rows of a CSV table of the report as dicts by its header, read
+    as a spreadsheet reads it (UTF-8 with its byte-order mark, CR LF)."""
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        data = f.read()
+    if data.count("\n") != data.count("\r\n"):
+        raise AssertionError("%s: a line end that is not CR LF" % path)
+    return list(csv.DictReader(io.StringIO(data, newline="")))
 
 
 # --- Cutting an export into parts --------------------------------------

@@ -3,7 +3,6 @@ affilnet-report, recounted from dbfread's reading of cs.dbf, cs1.dbf and
 core.dbf of real runs and compared with the CSV tables, the JSON island
 and the written networks."""
 
-import csv
 import os
 import shutil
 import tempfile
@@ -12,8 +11,8 @@ from collections import Counter, defaultdict
 
 from dbfread import DBF
 
-from report_e2e import (add_share, address_rows, country_merge, groups,
-                        make_run, need_binaries, read, read_pajek_numbers,
+from report_e2e import (add_share, address_rows, country_merge, csv_rows,
+                        groups, make_run, need_binaries, read_pajek_numbers,
                         report, report_data, shared_export, words)
 
 EXPORTS = [
@@ -118,13 +117,6 @@ def millionths(text):
     return int(whole) * 1000000 + int(part)
 
 
-def read_csv(path):
-    with open(path, encoding="utf-8-sig", newline="") as f:
-        raw = f.read()
-    assert "\r\n" in raw or raw.count("\n") <= 1
-    return list(csv.DictReader(raw.splitlines()))
-
-
 def country_vertices(records):
     names = sorted({c for _, a in records for _, c in a},
                    key=lambda c: c.ljust(80))
@@ -161,7 +153,7 @@ class PaperCountsTest(unittest.TestCase):
 
         def lab(v):
             return recount.labels[v].decode("utf-8", "replace")
-        rows = read_csv(os.path.join(out, "institutions.csv"))
+        rows = csv_rows(os.path.join(out, "institutions.csv"))
         self.assertEqual(len(rows), len(papers))
         label_of = {int(r["vertex"]): r["label"] for r in rows}
         want = {lab(v): (papers[v],) + (tuple(sums[v][1:]) if v in sums
@@ -173,7 +165,7 @@ class PaperCountsTest(unittest.TestCase):
         got = {(r["label_a"], r["label_b"]):
                [int(r["papers"]), int(r["full_count"]),
                 millionths(r["fractional_count"])]
-               for r in read_csv(os.path.join(out, "pairs.csv"))}
+               for r in csv_rows(os.path.join(out, "pairs.csv"))}
         self.assertEqual(got, {(lab(a), lab(b)): p
                                for (a, b), p in pairs.items() if a != b})
         top = sorted(((a, b), p) for (a, b), p in pairs.items() if a != b)
@@ -197,7 +189,7 @@ class PaperCountsTest(unittest.TestCase):
         number = country_vertices(records)
         c_papers, c_pairs = count(records, lambda a: number[a[1]])
         c_sums = strengths(c_pairs)
-        for r in read_csv(os.path.join(out, "countries.csv")):
+        for r in csv_rows(os.path.join(out, "countries.csv")):
             k = int(r["vertex"])
             self.assertEqual(r["country"], [
                 c for c, i in number.items() if i == k][0].decode(
@@ -210,7 +202,7 @@ class PaperCountsTest(unittest.TestCase):
         got = {(int(r["vertex_a"]), int(r["vertex_b"])):
                [int(r["papers"]), int(r["full_count"]),
                 millionths(r["fractional_count"])]
-               for r in read_csv(os.path.join(out, "country-pairs.csv"))}
+               for r in csv_rows(os.path.join(out, "country-pairs.csv"))}
         self.assertEqual(got, {k: p for k, p in c_pairs.items()
                                if k[0] != k[1]})
         return pairs
@@ -233,7 +225,7 @@ class PaperCountsTest(unittest.TestCase):
                     [str(len(row[4])), str(len(row[5]))]
                     for y, row in sorted(want.items(), key=lambda kv: (
                         kv[0] is None, kv[0] or 0))]
-        rows = read_csv(os.path.join(out, "years.csv"))
+        rows = csv_rows(os.path.join(out, "years.csv"))
         self.assertEqual([list(r.values()) for r in rows], expected)
 
     def test_papers_and_years_equal_the_recount(self):
@@ -269,7 +261,7 @@ class PaperCountsTest(unittest.TestCase):
                 summary = report_data(out)["summary"]
                 self.assertEqual(summary["records"], len(core) - left_out)
                 self.assertEqual(summary["left_out_over_max"], left_out)
-                label_of = {int(r["vertex"]): r["label"] for r in read_csv(
+                label_of = {int(r["vertex"]): r["label"] for r in csv_rows(
                     os.path.join(out, "institutions.csv"))}
 
                 def lab(v):
@@ -312,7 +304,7 @@ class PaperCountsTest(unittest.TestCase):
     def test_names_are_readable_and_keyed_by_label(self):
         work, _ = self.runs["decolonizing_citing_eu_01.txt"]
         out = self.run_report(work)
-        rows = read_csv(os.path.join(out, "institutions.csv"))
+        rows = csv_rows(os.path.join(out, "institutions.csv"))
         with_blank = [r for r in rows if " " in r["name"]]
         self.assertGreater(len(with_blank), len(rows) * 0.9)
         for r in rows:
@@ -324,12 +316,12 @@ class PaperCountsTest(unittest.TestCase):
 
     def test_country_spellings_merge_unless_uk_nations(self):
         work, recount = self.runs["scientometrics_1956_1988_nobracket.txt"]
-        names = {r["country"] for r in read_csv(os.path.join(
+        names = {r["country"] for r in csv_rows(os.path.join(
             self.run_report(work), "countries.csv"))}
         self.assertIn("UK", names)
         self.assertFalse(names & {"ENGLAND", "England", "Scotland"})
         self.assertEqual(len(names), len({n.upper() for n in names}))
-        apart = {r["country"] for r in read_csv(os.path.join(
+        apart = {r["country"] for r in csv_rows(os.path.join(
             self.run_report(work, "--uk-nations"), "countries.csv"))}
         self.assertTrue(apart & {"ENGLAND", "England"}, apart)
 
