@@ -12,9 +12,11 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+constexpr std::size_t kPiece = 64 * 1024;
+
 class Csv {
  public:
-  explicit Csv(std::string_view header) {
+  Csv(std::string_view header, const ByteSink& sink) : sink_(sink) {
     out_ += kBom;
     out_ += header;
     out_ += "\r\n";
@@ -44,17 +46,24 @@ class Csv {
     }
     return *this;
   }
-  void End() {
+  // Ends the row; hands a full piece to the sink.
+  core::Status End() {
     out_ += "\r\n";
     first_ = true;
+    return out_.size() >= kPiece ? Flush() : core::Status();
   }
-  std::string Take() { return std::move(out_); }
+  core::Status Flush() {
+    core::Status status = sink_(out_);
+    out_.clear();
+    return status;
+  }
 
  private:
   void Separate() {
     if (!first_) out_ += ',';
     first_ = false;
   }
+  const ByteSink& sink_;
   std::string out_;
   bool first_ = true;
 };
@@ -85,10 +94,11 @@ std::vector<const Edge*> PairsByPapers(const std::vector<Edge>& edges) {
   return out;
 }
 
-std::string Institutions(const ReportModel& m) {
+core::Status Institutions(const ReportModel& m, const ByteSink& sink) {
   Csv csv(
       "vertex,label,name,country,papers,full_count,fractional_count,"
-      "addresses,degree,community,mean_year");
+      "paper_strength,addresses,degree,community,mean_year",
+      sink);
   const VertexPapers& p = m.institution_papers;
   for (std::uint32_t v : ByPapers(p)) {
     const std::uint32_t k = m.profile.country[v];
@@ -99,19 +109,21 @@ std::string Institutions(const ReportModel& m) {
         .Int(p.papers[v])
         .Int(p.strength[v])
         .Fraction(p.fstrength[v])
+        .Int(p.pstrength[v])
         .Int(m.profile.addresses[v])
         .Int(m.measures.degree[v])
         .Int(m.measures.community[v] + 1)
         .Year(p.mean_year[v]);
-    csv.End();
+    RETURN_IF_ERROR(csv.End());
   }
-  return csv.Take();
+  return csv.Flush();
 }
 
-std::string Pairs(const ReportModel& m) {
+core::Status Pairs(const ReportModel& m, const ByteSink& sink) {
   Csv csv(
       "vertex_a,vertex_b,label_a,label_b,name_a,name_b,papers,full_count,"
-      "fractional_count");
+      "fractional_count",
+      sink);
   for (const Edge* e : PairsByPapers(m.institutions.edges)) {
     csv.Int(e->low + 1)
         .Int(e->high + 1)
@@ -122,15 +134,17 @@ std::string Pairs(const ReportModel& m) {
         .Int(e->papers)
         .Int(e->count)
         .Fraction(e->millionths);
-    csv.End();
+    RETURN_IF_ERROR(csv.End());
   }
-  return csv.Take();
+  return csv.Flush();
 }
 
-std::string Countries(const Corpus& corpus, const ReportModel& m) {
+core::Status Countries(const Corpus& corpus, const ReportModel& m,
+                       const ByteSink& sink) {
   Csv csv(
       "vertex,country,papers,full_count,fractional_count,addresses,"
-      "domestic_papers,domestic_full_count,domestic_fractional_count");
+      "domestic_papers,domestic_full_count,domestic_fractional_count",
+      sink);
   const std::size_t n = m.countries.names.size();
   std::vector<std::int64_t> addresses(n, 0);
   for (std::uint32_t id : corpus.address_country) {
@@ -152,15 +166,16 @@ std::string Countries(const Corpus& corpus, const ReportModel& m) {
         .Int(d == nullptr ? 0 : d->papers)
         .Int(d == nullptr ? 0 : d->count)
         .Fraction(d == nullptr ? 0 : d->millionths);
-    csv.End();
+    RETURN_IF_ERROR(csv.End());
   }
-  return csv.Take();
+  return csv.Flush();
 }
 
-std::string CountryPairs(const ReportModel& m) {
+core::Status CountryPairs(const ReportModel& m, const ByteSink& sink) {
   Csv csv(
       "vertex_a,vertex_b,country_a,country_b,papers,full_count,"
-      "fractional_count");
+      "fractional_count",
+      sink);
   for (const Edge* e : PairsByPapers(m.countries.edges)) {
     csv.Int(e->low + 1)
         .Int(e->high + 1)
@@ -169,15 +184,16 @@ std::string CountryPairs(const ReportModel& m) {
         .Int(e->papers)
         .Int(e->count)
         .Fraction(e->millionths);
-    csv.End();
+    RETURN_IF_ERROR(csv.End());
   }
-  return csv.Take();
+  return csv.Flush();
 }
 
-std::string Years(const ReportModel& m) {
+core::Status Years(const ReportModel& m, const ByteSink& sink) {
   Csv csv(
       "year,records,records_with_addresses,multi_institution_records,"
-      "multi_country_records,institutions,countries");
+      "multi_country_records,institutions,countries",
+      sink);
   for (const YearRow& y : m.years) {
     if (y.year == kNoYear) {
       csv.Text("no year");
@@ -190,9 +206,9 @@ std::string Years(const ReportModel& m) {
         .Int(y.multi_country)
         .Int(y.institutions)
         .Int(y.countries);
-    csv.End();
+    RETURN_IF_ERROR(csv.End());
   }
-  return csv.Take();
+  return csv.Flush();
 }
 
 }  // namespace
@@ -216,14 +232,20 @@ void AppendCsvField(std::string_view text, std::string* out) {
   *out += '"';
 }
 
-std::vector<CsvFile> CsvTables(const Corpus& corpus, const ReportModel& model) {
-  std::vector<CsvFile> out;
-  out.push_back({"institutions.csv", Institutions(model)});
-  out.push_back({"pairs.csv", Pairs(model)});
-  out.push_back({"countries.csv", Countries(corpus, model)});
-  out.push_back({"country-pairs.csv", CountryPairs(model)});
-  out.push_back({"years.csv", Years(model)});
-  return out;
+std::vector<CsvTable> CsvTables(const Corpus& corpus,
+                                const ReportModel& model) {
+  const ReportModel* m = &model;
+  const Corpus* c = &corpus;
+  return {
+      {"institutions.csv",
+       [m](const ByteSink& sink) { return Institutions(*m, sink); }},
+      {"pairs.csv", [m](const ByteSink& sink) { return Pairs(*m, sink); }},
+      {"countries.csv",
+       [c, m](const ByteSink& sink) { return Countries(*c, *m, sink); }},
+      {"country-pairs.csv",
+       [m](const ByteSink& sink) { return CountryPairs(*m, sink); }},
+      {"years.csv", [m](const ByteSink& sink) { return Years(*m, sink); }},
+  };
 }
 
 }  // namespace report

@@ -7,7 +7,8 @@
 // take for a formula, is written with a leading apostrophe.
 //
 //   institutions.csv   vertex,label,name,country,papers,full_count,
-//                      fractional_count,addresses,degree,community,mean_year
+//                      fractional_count,paper_strength,addresses,degree,
+//                      community,mean_year
 //   pairs.csv          vertex_a,vertex_b,label_a,label_b,name_a,name_b,
 //                      papers,full_count,fractional_count
 //   countries.csv      vertex,country,papers,full_count,fractional_count,
@@ -27,22 +28,30 @@
 #ifndef AFFILNET_REPORT_CSV_TABLES_H_
 #define AFFILNET_REPORT_CSV_TABLES_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/status.h"
 #include "report/corpus.h"
 #include "report/report_model.h"
 
 namespace report {
 
-struct CsvFile {
+// Takes the bytes of a file piece after piece (an output file).
+using ByteSink = std::function<core::Status(std::string_view)>;
+
+struct CsvTable {
   std::string_view name;
-  std::string bytes;
+  // Writes the whole file into the sink, in pieces of about 64 KiB, so
+  // that a table of millions of pairs is never held whole.
+  std::function<core::Status(const ByteSink&)> write;
 };
 
-// The five files, in the order above.
-std::vector<CsvFile> CsvTables(const Corpus& corpus, const ReportModel& model);
+// The five files, in the order above. `corpus` and `model` must outlive
+// the writers.
+std::vector<CsvTable> CsvTables(const Corpus& corpus, const ReportModel& model);
 
 // Appends `text` (valid UTF-8) as one CSV field.
 void AppendCsvField(std::string_view text, std::string* out);

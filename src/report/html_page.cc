@@ -153,18 +153,26 @@ void InstitutionsSection(const Figures& f, std::string* out) {
   *out +=
       "<p class=\"note\">Names as the addresses most often write them; the "
       "label (the vertex name in the network files and CSV tables) is in "
-      "the tooltip. Degree: the other institutions an institution shares a "
-      "record with. Country: the most frequent country of its addresses. "
+      "the tooltip. Paper strength: the sum of the papers of its pairs with "
+      "other institutions. Degree: the other institutions an institution "
+      "shares a record with. Country: the most frequent country of its "
+      "addresses. "
       "Mean year: of its papers with a year.</p>";
   HtmlTable t;
   t.caption = "Institutions by papers";
   t.note = MoreRows(f.top_by_papers.size(), f.summary.institutions,
                     "institutions.csv");
-  t.columns = {{"#", true},          {"Institution", false, true},
-               {"Country"},          {"Papers", true},
-               {"Full count", true}, {"Fractional count", true},
-               {"Addresses", true},  {"Degree", true},
-               {"Community", true},  {"Mean year", true}};
+  t.columns = {{"#", true},
+               {"Institution", false, true},
+               {"Country"},
+               {"Papers", true},
+               {"Full count", true},
+               {"Fractional count", true},
+               {"Paper strength", true},
+               {"Addresses", true},
+               {"Degree", true},
+               {"Community", true},
+               {"Mean year", true}};
   t.empty = "No institutions.";
   t.shown = kShownRows;
   std::int64_t rank = 0;
@@ -173,7 +181,7 @@ void InstitutionsSection(const Figures& f, std::string* out) {
     t.rows.push_back({Count(++rank), NameOrNone(r.name, "(no name)"),
                       NameOrNone(r.country, "(none)"), Count(r.papers),
                       Count(r.strength), ShortFraction(r.fstrength),
-                      Count(r.addresses), Count(r.degree),
+                      Count(r.pstrength), Count(r.addresses), Count(r.degree),
                       Count(r.community + 1), MeanYear(r.mean_year)});
     t.titles.push_back(r.label);
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -116,6 +117,18 @@ class Outputs {
                    false);
   }
 
+  // A file whose bytes `write` hands over piece after piece.
+  Status Stream(const std::string& name,
+                const std::function<Status(const ByteSink&)>& write) {
+    OutputFile file;
+    RETURN_IF_ERROR(file.Create(dir_, name));
+    RETURN_IF_ERROR(
+        write([&file](std::string_view bytes) { return file.Write(bytes); }));
+    RETURN_IF_ERROR(file.Commit());
+    written_.push_back(name);
+    return Status();
+  }
+
   const std::vector<std::string>& written() const { return written_; }
 
  private:
@@ -157,8 +170,8 @@ Status WriteOutputs(const Options& options, const Corpus& corpus,
   if (options.period != 0) {
     RETURN_IF_ERROR(WritePeriods(options, corpus, model, out));
   }
-  for (const CsvFile& table : CsvTables(corpus, model)) {
-    RETURN_IF_ERROR(out->Write(std::string(table.name), table.bytes));
+  for (const CsvTable& table : CsvTables(corpus, model)) {
+    RETURN_IF_ERROR(out->Stream(std::string(table.name), table.write));
   }
   RETURN_IF_ERROR(out->Write(
       "variants.txt", VariantsText(model.variants, model.institutions.labels)));

@@ -156,10 +156,11 @@ class PaperCountsTest(unittest.TestCase):
         rows = csv_rows(os.path.join(out, "institutions.csv"))
         self.assertEqual(len(rows), len(papers))
         label_of = {int(r["vertex"]): r["label"] for r in rows}
-        want = {lab(v): (papers[v],) + (tuple(sums[v][1:]) if v in sums
-                                        else (0, 0)) for v in papers}
+        want = {lab(v): (papers[v],) + (tuple(sums[v]) if v in sums
+                                        else (0, 0, 0)) for v in papers}
         self.assertEqual(
-            {r["label"]: (int(r["papers"]), int(r["full_count"]),
+            {r["label"]: (int(r["papers"]), int(r["paper_strength"]),
+                          int(r["full_count"]),
                           millionths(r["fractional_count"])) for r in rows},
             want)
         got = {(r["label_a"], r["label_b"]):
