@@ -201,6 +201,34 @@ class BadInputTest(unittest.TestCase):
             self.assertEqual(read(os.path.join(out, file)),
                              b"*Vertices   0\r\n*Edges\r\n")
 
+    def test_exports_in_the_wrong_format_give_a_notice(self):
+        shared = os.environ.get("AFFILNET_SHARED_DATA", "")
+        tab = os.path.join(shared, "wos-tab", "wosfile_utf16le_crlf.txt")
+        if not os.path.exists(tab):
+            self.skipTest("no shared data")
+        plain = shared_export("tethne_altman_yale_crlf_bom.txt")
+        for name, export in (
+                ("tab-delimited UTF-16", read(tab)),
+                ("UTF-16", plain.decode("utf-8-sig").encode("utf-16")),
+                ("CSV", b"Authors,Title,Year\nDoe J,A title,2020\n")):
+            with self.subTest(input=name):
+                work = make_run(os.path.join(self.scratch, name), export)
+                out = self.out_dir()
+                done = report(["--out", out, work])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 2, lines)
+                self.assertRegex(lines[0], r"^affilnet-report: notice: the "
+                                 r"runs hold [01] records? and no addresses: "
+                                 r".*tab-delimited.*UTF-16")
+                self.assertEqual(lines[1] + "\n",
+                                 success_line(out, len(OUTPUTS)).decode())
+                self.assertTrue(report_data(out)["summary"]
+                                ["input_looks_wrong"])
+        # A sound export gives no notice.
+        done = report(["--out", self.out_dir(), self.good])
+        self.assertNotIn(b"notice", done.stderr)
+
     def test_the_out_directory_is_made(self):
         out = os.path.join(self.out_dir(), "new")
         done = report(["--out", out, self.good])
