@@ -187,6 +187,26 @@ class PaperCountsTest(unittest.TestCase):
         for row in data["institutions"]:
             self.assertEqual(row["papers"], want[label_of[row["vertex"]]][0])
 
+        # Communities: size, name, papers inside and to others.
+        by_label = {r["label"]: r for r in rows}
+        community = {v: int(by_label[lab(v)]["community"]) for v in papers}
+        inside, between = Counter(), Counter()
+        for _, addresses in records:
+            found = Counter(community[v] for v in {v for v, _ in addresses})
+            for c, n in found.items():
+                inside[c] += n > 1
+                between[c] += len(found) > 1
+        for c in data["communities"]:
+            k = c["community"]
+            members = [r for r in rows if int(r["community"]) == k]
+            self.assertEqual(c["size"], len(members))
+            self.assertEqual((c["papers_inside"], c["papers_between"]),
+                             (inside[k], between[k]), k)
+            largest = sorted(members, key=lambda r: (-int(r["papers"]),
+                                                     int(r["vertex"])))[:3]
+            self.assertEqual(c["name"],
+                             "; ".join(r["name"] for r in largest))
+
         number = country_vertices(records)
         c_papers, c_pairs = count(records, lambda a: number[a[1]])
         c_sums = strengths(c_pairs)
