@@ -10,7 +10,9 @@
 
 #include "report/name_forms.h"
 #include "report/read_only_file_system.h"
+#include "report/readable_names.h"
 #include "report/report_errors.h"
+#include "report/years.h"
 #include "tablestore/dbf_format.h"
 #include "tablestore/table_file.h"
 #include "text/number.h"
@@ -215,6 +217,8 @@ class AddressReader {
           corpus_.countries.Intern(cs_.Text(cs_columns_.country)));
       corpus_.address_raw.push_back(
           corpus_.raw_forms.Intern(RawInstitution(cs1_.Text(cs1_columns_.cs))));
+      corpus_.address_shown.push_back(
+          corpus_.shown_forms.Intern(ShownForm(cs1_.Text(cs1_columns_.cs))));
       run_.csnr.push_back(cs1_.Number(cs1_columns_.csnr));
     }
     if (!cs1_.done()) {
@@ -529,19 +533,29 @@ Status ReadRun(core::FileSystem& fs, const std::string& dir, Corpus* corpus) {
   std::unique_ptr<core::FileSystem> view = NewReadOnlyFileSystem(fs);
   RETURN_IF_ERROR(CheckNetworkFinished(*view, dir));
   RunCounts counts;
-  {
-    TableScan core_table(dir, "core.dbf");
-    RETURN_IF_ERROR(core_table.Open(*view));
-    int nr = -1;
-    RETURN_IF_ERROR(core_table.Find("nr", dbf::kCharacter, &nr));
-    counts.records = core_table.count();
-  }
+  TableScan core_table(dir, "core.dbf");
+  RETURN_IF_ERROR(core_table.Open(*view));
+  int nr = -1, py = -1;
+  RETURN_IF_ERROR(core_table.Find("nr", dbf::kCharacter, &nr));
+  RETURN_IF_ERROR(core_table.Find("py", dbf::kCharacter, &py));
+  counts.records = core_table.count();
   RunAddresses run;
   run.records = counts.records;
   {
     AddressReader addresses(dir, corpus, &run);
     RETURN_IF_ERROR(addresses.Open(*view));
     RETURN_IF_ERROR(addresses.Read(&counts));
+  }
+  // The year of every row of core, and through its key of its record.
+  corpus->record_year.resize(corpus->record_ends.size(), kNoYear);
+  while (!core_table.done()) {
+    RETURN_IF_ERROR(core_table.Next());
+    const std::int32_t year = ParseYear(core_table.Text(py));
+    corpus->core_year.push_back(year);
+    auto found = run.record_of_key.find(PackKey(core_table.Text(nr)));
+    if (found != run.record_of_key.end()) {
+      corpus->record_year[found->second] = year;
+    }
   }
   AuthorReader authors(dir, run, corpus);
   RETURN_IF_ERROR(authors.Read(*view));

@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 from affilnet_e2e import SAMPLE, read, run_plain, scratch_dir
+from report_e2e import REPORT_OUTPUTS
 
 BUILD_DIR = os.environ.get("AFFILNET_BUILD_DIR", "")
 CMAKE = os.environ.get("AFFILNET_CMAKE", "cmake")
@@ -55,9 +56,7 @@ class InstallTest(unittest.TestCase):
             [os.path.join(self.prefix, "bin/affilnet-report"), "--out", out,
              installed], capture_output=True, timeout=600)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(sorted(os.listdir(out)),
-                         ["country.net", "fcountry.net", "report.html",
-                          "variants.txt"])
+        self.assertEqual(set(os.listdir(out)), REPORT_OUTPUTS)
 
     def test_man_reads_both_pages_without_a_warning(self):
         for page, sections in (

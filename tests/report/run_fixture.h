@@ -47,19 +47,28 @@ inline const std::vector<tablestore::FieldSpec> kAddressFields = {
     {"cs", "c", 254, 0},
     {"country", "c", 80, 0}};
 
-// Writes core (records rows), cs and cs1 onto `fs`.
+// Writes core (records rows, record i of the year 2000 + i but the fourth
+// of none), cs and cs1 onto `fs`.
 inline void MakeRunTables(core::FileSystem& fs, int records,
                           const std::vector<AddressRow>& rows) {
   QuitReport report;
   tablestore::Workspace db(fs, report);
-  ASSERT_TRUE(db.Create("core", {{"nr", "c", 8, 0}, {"ti", "c", 20, 0}}).ok());
-  tablestore::Field nr;
+  ASSERT_TRUE(
+      db.Create("core",
+                {{"nr", "c", 8, 0}, {"ti", "c", 20, 0}, {"py", "c", 10, 0}})
+          .ok());
+  tablestore::Field nr, py;
   ASSERT_TRUE(db.FieldOf("nr", &nr).ok());
+  ASSERT_TRUE(db.FieldOf("py", &py).ok());
   for (int i = 1; i <= records; ++i) {
     ASSERT_TRUE(db.Append().ok());
     std::string key = std::to_string(i);
     key.insert(key.begin(), 'n');
     ASSERT_TRUE(db.Replace(nr, key).ok());
+    // Record i of 2000 + i; the fourth has no year.
+    if (i != 4) {
+      ASSERT_TRUE(db.Replace(py, std::to_string(2000 + i)).ok());
+    }
   }
   for (const char* table : {"cs", "cs1"}) {
     const bool copy = std::string(table) == "cs1";

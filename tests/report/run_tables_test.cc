@@ -44,6 +44,9 @@ TEST_F(RunTablesTest, ReadsAddressesRecordByRecord) {
   EXPECT_EQ(c.runs[0].records_with_addresses, 3);
   EXPECT_EQ(c.runs[0].addresses, 5);
   EXPECT_EQ(c.record_ends, (std::vector<std::size_t>{2, 3, 5}));
+  EXPECT_EQ(c.record_year, (std::vector<std::int32_t>{2001, 2002, 2003}));
+  EXPECT_EQ(c.core_year,
+            (std::vector<std::int32_t>{2001, 2002, 2003, kNoYear}));
   EXPECT_EQ(
       Names(c.institutions, c.address_institution),
       (std::vector<std::string>{"UnivA", "UnivB", "UnivA", "UnivC", "UnivA"}));
