@@ -29,8 +29,8 @@ namespace {
 
 using core::Status;
 
+// A failure takes its status from errors::ExitStatus.
 constexpr int kDone = 0;
-constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 
 constexpr const char* kLogName = "convert-log.txt";
@@ -379,8 +379,7 @@ std::vector<std::string> DropDuplicates(const Options& options,
   return lines;
 }
 
-Status WriteCorpus(const Options& options, const std::string& tmp,
-                   std::vector<FileResult>* files, CorpusWriter* writer) {
+Status WriteCorpus(std::vector<FileResult>* files, CorpusWriter* writer) {
   bool first = true;
   std::string tail, lead, bytes;
   for (FileResult& file : *files) {
@@ -410,8 +409,6 @@ Status WriteCorpus(const Options& options, const std::string& tmp,
     RETURN_IF_ERROR(spool.Close());
     if (!file.spool_is_input) std::remove(file.spool.c_str());
   }
-  (void)options;
-  (void)tmp;
   return writer->Finish(tail);
 }
 
@@ -475,8 +472,8 @@ std::string InstitutionsText(const std::vector<FileResult>& files) {
 }
 
 struct Totals {
-  std::uint64_t read = 0, kept = 0, dropped = 0, no_address = 0, no_pt = 0,
-                no_country = 0;
+  std::uint64_t read = 0, kept = 0, dropped = 0, addresses = 0, no_address = 0,
+                no_pt = 0, no_country = 0;
 };
 
 std::string LogText(const std::vector<FileResult>& files,
@@ -489,6 +486,7 @@ std::string LogText(const std::vector<FileResult>& files,
       ++t.read;
       t.kept += info.kept;
       t.dropped += !info.kept;
+      if (info.kept) t.addresses += info.facts.addresses;
       t.no_address += info.facts.addresses == 0;
       t.no_pt += !info.facts.has_pt;
       t.no_country += info.facts.addresses_without_country;
@@ -499,6 +497,7 @@ std::string LogText(const std::vector<FileResult>& files,
     text += "\n  records read: " + std::to_string(t.read) +
             "\n  records kept: " + std::to_string(t.kept) +
             "\n  duplicates dropped: " + std::to_string(t.dropped) +
+            "\n  addresses written (C1 lines): " + std::to_string(t.addresses) +
             "\n  records without addresses: " + std::to_string(t.no_address) +
             "\n";
     if (t.no_pt != 0) {
@@ -506,8 +505,8 @@ std::string LogText(const std::vector<FileResult>& files,
               std::to_string(t.no_pt) + "\n";
     }
     if (t.no_country != 0) {
-      text += "  addresses without a country: " + std::to_string(t.no_country) +
-              "\n";
+      text += "  addresses without a country field (no comma): " +
+              std::to_string(t.no_country) + "\n";
     }
     for (const std::string& note : file.notes) text += "  note: " + note + "\n";
     text += "\n";
@@ -598,10 +597,28 @@ Status Convert(const Options& options, std::FILE* err) {
     for (const std::string& note : file.notes)
       Say(err, file.path + ": " + note);
   }
+  for (const FileResult& file : files) {
+    std::uint64_t no_pt = 0, no_country = 0;
+    for (const RecordInfo& info : file.records) {
+      no_pt += !info.facts.has_pt;
+      no_country += info.facts.addresses_without_country;
+    }
+    if (no_pt != 0) {
+      Say(err, file.path + ": " + std::to_string(no_pt) +
+                   " records without PT, which the run does not count as "
+                   "records (see " +
+                   kLogName + ")");
+    }
+    if (no_country != 0) {
+      Say(err, file.path + ": " + std::to_string(no_country) +
+                   " addresses without a country field (no comma; see " +
+                   kLogName + ")");
+    }
+  }
   const std::vector<std::string> dropped = DropDuplicates(options, &files);
   CorpusWriter writer(
       tmp, std::uint64_t{static_cast<unsigned>(options.part_mb)} << 20);
-  RETURN_IF_ERROR(WriteCorpus(options, tmp, &files, &writer));
+  RETURN_IF_ERROR(WriteCorpus(&files, &writer));
   RETURN_IF_ERROR(
       WriteText(tmp + "/" + kInstitutionsName, InstitutionsText(files)));
   Totals totals;
