@@ -166,6 +166,44 @@ class TabDelimitedTest(unittest.TestCase):
                         os.path.join(report, "report.html")))
 
 
+class DuplicatesAcrossFilesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        need_convert()
+
+    def test_tab_and_plain_copies_of_one_export(self):
+        """The plain text that a tab-delimited export converts to, given
+        with the export (and a second, different export), keeps each work
+        once, the copy first in input order; --jobs changes nothing."""
+        work = scratch(self)
+        tab = shared("wos-tab", "scientopy_2017_66col.txt")
+        other = shared("wos", "dsecitan_proceedings.txt")
+        plain_dir = os.path.join(work, "plain")
+        convert_ok(self, ["--out", plain_dir, tab])
+        plain = os.path.join(plain_dir, "data.txt")
+        outputs = []
+        for jobs in ("1", "3"):
+            out = os.path.join(work, "jobs" + jobs)
+            done = convert_ok(self, ["--out", out, "--jobs", jobs, plain,
+                                     other, tab])
+            self.assertIn("396 records read, 271 kept, 125 duplicates "
+                          "dropped", done.stderr)
+            entries = log_entries(out)
+            self.assertEqual(entries[tab]["duplicates dropped"], 125)
+            self.assertEqual(entries[plain]["records kept"], 125)
+            with open(os.path.join(out, "data.txt"), "rb") as f:
+                outputs.append(f.read())
+            with open(os.path.join(out, "convert-log.txt")) as f:
+                log = f.read()
+            self.assertEqual(log.count(": same id WOS:"), 125)
+        self.assertEqual(outputs[0], outputs[1])
+        # The second export's header is not repeated in the middle.
+        with open(plain, "rb") as a, open(other, "rb") as b:
+            second = b.read()
+            self.assertEqual(outputs[0], a.read() + b"\n" +
+                             second[record_starts(second)[0]:])
+
+
 class PartsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
