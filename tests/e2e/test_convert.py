@@ -70,7 +70,7 @@ class PassThroughTest(unittest.TestCase):
                       done.stderr)
         with open(os.path.join(out, "convert-log.txt")) as f:
             log = f.read()
-        self.assertEqual(log.count(": same id "), 30)
+        self.assertEqual(log.count(": same id as "), 30)
         self.assertIn("record 1 (ISI:", log)
 
     def test_utf16_with_bom_reads_as_the_utf8_export(self):
@@ -195,7 +195,7 @@ class DuplicatesAcrossFilesTest(unittest.TestCase):
                 outputs.append(f.read())
             with open(os.path.join(out, "convert-log.txt")) as f:
                 log = f.read()
-            self.assertEqual(log.count(": same id WOS:"), 125)
+            self.assertEqual(log.count(": same id as "), 125)
         self.assertEqual(outputs[0], outputs[1])
         # The second export's header is not repeated in the middle.
         with open(plain, "rb") as a, open(other, "rb") as b:
