@@ -204,6 +204,40 @@ class DuplicatesAcrossFilesTest(unittest.TestCase):
                              second[record_starts(second)[0]:])
 
 
+class PreferTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        need_convert()
+
+    def test_prefer_decides_which_source_keeps_the_copy(self):
+        """The Scopus export with its WoS twin (shared DOIs): by default the
+        WoS copies stay, with --prefer scopus the Scopus ones."""
+        scopus = shared("scopus", "poultry_scopus_twin.csv")
+        wos = shared("scopus", "poultry_wos_twin.txt")
+        work = scratch(self)
+        probe = convert(["--out", os.path.join(work, "probe"), scopus])
+        if probe.returncode != 0:
+            self.skipTest("the Scopus reader is not in this tree: " +
+                          probe.stderr)
+        for prefer, kept in (("wos,scopus,openalex", wos),
+                             ("scopus", scopus)):
+            with self.subTest(prefer=prefer):
+                out = os.path.join(work, prefer.split(",")[0])
+                convert_ok(self, ["--out", out, "--prefer", prefer, scopus,
+                                  wos])
+                with open(os.path.join(out, "convert-log.txt")) as f:
+                    dropped = f.read().split("Duplicates dropped:\n")[1]
+                lines = dropped.splitlines()
+                self.assertGreater(len(lines), 0)
+                for line in lines:
+                    self.assertRegex(line, r"^  (\S+) record \d+ \(.*\): "
+                                     r"same (id|DOI|title.*) as (\S+) "
+                                     r"record \d+ .*, which is kept$")
+                    self.assertTrue(line.endswith("which is kept"))
+                    self.assertIn(" as %s record " % kept, line)
+                    self.assertFalse(line.startswith("  " + kept))
+
+
 class PartsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
