@@ -98,6 +98,10 @@ Status ExpandInputs(const std::vector<std::string>& args,
       }
     }
     ::closedir(dir);
+    if (names.empty()) {
+      return Status::Fail(
+          errors::Input(arg, "is a directory with no files", 0));
+    }
     std::sort(names.begin(), names.end());
     files->insert(files->end(), names.begin(), names.end());
   }
@@ -379,7 +383,20 @@ std::vector<std::string> DropDuplicates(const Options& options,
   return lines;
 }
 
+// The kept records in input order. A corpus of plain-text records alone
+// keeps every byte between them too: the first export's header, the
+// joins of exports, the tail, so that one export given (also twice, or
+// cut with an overlap) comes back as it was and its run with it. A corpus
+// that mixes in records of other layouts gets no header and no lines but
+// blank ones between records: no line of it claims that the whole file is
+// one vendor's export.
 Status WriteCorpus(std::vector<FileResult>* files, CorpusWriter* writer) {
+  bool pure = true;
+  for (const FileResult& file : *files) {
+    for (const RecordInfo& info : file.records) {
+      if (info.kept && !info.raw) pure = false;
+    }
+  }
   bool first = true;
   std::string tail, lead, bytes;
   for (FileResult& file : *files) {
@@ -391,20 +408,20 @@ Status WriteCorpus(std::vector<FileResult>* files, CorpusWriter* writer) {
       if (!info.kept) continue;
       const std::string_view body =
           std::string_view(bytes).substr(info.lead, info.body);
+      const bool crlf =
+          body.size() >= 2 && body.substr(body.size() - 2) == "\r\n";
       if (first) {
-        lead = info.raw ? file.preamble : "";
+        lead = info.raw && pure ? file.preamble : "";
       } else if (!info.raw) {
         lead = "\n";
-      } else if (r == 0) {
-        lead = body.size() >= 2 && body.substr(body.size() - 2) == "\r\n"
-                   ? "\r\n"
-                   : "\n";
+      } else if (r == 0 || !pure) {
+        lead = crlf ? "\r\n" : "\n";
       } else {
         lead.assign(bytes, 0, info.lead);
       }
       first = false;
       RETURN_IF_ERROR(writer->Add(lead, body));
-      tail.assign(bytes, info.lead + info.body, info.tail);
+      tail.assign(bytes, info.lead + info.body, pure ? info.tail : 0);
     }
     RETURN_IF_ERROR(spool.Close());
     if (!file.spool_is_input) std::remove(file.spool.c_str());

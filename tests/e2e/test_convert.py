@@ -204,6 +204,30 @@ class DuplicatesAcrossFilesTest(unittest.TestCase):
                              second[record_starts(second)[0]:])
 
 
+class MixedLayoutsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        need_convert()
+
+    def test_a_mixed_corpus_has_no_header_lines(self):
+        """Plain-text records among tab-delimited ones: no export's header
+        or EF line is written, the records keep their bytes."""
+        plain = shared("wos", "dsecitan_proceedings.txt")
+        tab = shared("wos-tab", "labnetwork_crlf_bom.txt")
+        out = os.path.join(scratch(self), "out")
+        convert_ok(self, ["--out", out, plain, tab])
+        with open(os.path.join(out, "data.txt"), "rb") as f:
+            data = f.read()
+        with open(plain, "rb") as f:
+            export = f.read()
+        self.assertTrue(data.startswith(b"PT "))
+        self.assertIsNone(re.search(rb"^(FN|VR|EF)\b", data, re.M))
+        self.assertIn(export[record_starts(export)[0]:export.rindex(b"ER")],
+                      data)
+        self.assertEqual(len(re.findall(rb"^PT ", data, re.M)), 146 + 212)
+        self.assertEqual(run_affilnet(out).returncode, 0)
+
+
 class PreferTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -362,13 +386,20 @@ class BadInputTest(unittest.TestCase):
         with open(good, "rb") as a, open(data, "rb") as b:
             self.assertEqual(a.read(), b.read())
 
-    def test_missing_input(self):
+    def test_missing_input_and_empty_directory(self):
         work = scratch(self)
         done = convert(["--out", os.path.join(work, "out"), "nothing.txt"],
                        cwd=work)
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stderr, "affilnet-convert: nothing.txt: cannot "
                          "open (No such file or directory)\n")
+        os.mkdir(os.path.join(work, "empty"))
+        done = convert(["--out", os.path.join(work, "out"), "empty"],
+                       cwd=work)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "affilnet-convert: empty: is a "
+                         "directory with no files\n")
+        self.assertFalse(os.path.exists(os.path.join(work, "out")))
 
 
 if __name__ == "__main__":
