@@ -1,12 +1,14 @@
 #include "convert/program.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -580,6 +582,60 @@ Status Commit(const std::string& dir, const std::string& tmp,
   return Status();
 }
 
+// Removes the temporary directory when the conversion ends, and also when
+// SIGINT, SIGTERM or SIGHUP ends it: while it lives those signals are
+// blocked in every thread but one of its own, which waits for them,
+// removes the directory and then lets the signal end the process.
+class TemporaryDirectory {
+ public:
+  explicit TemporaryDirectory(std::string dir) : dir_(std::move(dir)) {
+    sigemptyset(&signals_);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, kWake}) sigaddset(&signals_, sig);
+    pthread_sigmask(SIG_BLOCK, &signals_, &old_mask_);
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  ~TemporaryDirectory() {
+    Remove();
+    done_.store(true);
+    pthread_kill(watcher_.native_handle(), kWake);
+    watcher_.join();
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+ private:
+  static constexpr int kWake = SIGUSR1;
+
+  void Remove() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Watch() {
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&signals_, &sig) != 0) continue;
+      if (sig == kWake) {
+        if (done_.load()) return;
+        continue;
+      }
+      Remove();
+      std::signal(sig, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, sig);
+      pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+      std::raise(sig);
+    }
+  }
+
+  std::string dir_;
+  sigset_t signals_;
+  sigset_t old_mask_;
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
+
 Status Convert(const Options& options, std::FILE* err) {
   std::vector<std::string> inputs;
   RETURN_IF_ERROR(ExpandInputs(options.inputs, &inputs));
@@ -590,13 +646,7 @@ Status Convert(const Options& options, std::FILE* err) {
     return Status::Fail(errors::Output(
         options.out_dir, "cannot make a temporary directory", errno));
   }
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{tmp};
+  TemporaryDirectory cleanup(tmp);
 
   std::vector<FileResult> files(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {

@@ -2,9 +2,12 @@
 through (a run on the converted file equals a run on the export, also when
 the export comes twice or cut in two with an overlap), the tab-delimited
 exports, the parts, and bad input and outputs."""
+import glob
 import os
 import re
+import signal
 import subprocess
+import time
 import unittest
 import zipfile
 
@@ -385,6 +388,32 @@ class BadInputTest(unittest.TestCase):
         convert_ok(self, ["--force", good], cwd=work)
         with open(good, "rb") as a, open(data, "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_a_signal_leaves_nothing_behind(self):
+        with open(shared("wos", "metaknowledge_manyauthors.txt"), "rb") as f:
+            export = f.read()
+        work = scratch(self)
+        inputs = []
+        for i in range(100):
+            inputs.append(os.path.join(work, "in%03d.txt" % i))
+            with open(inputs[-1], "wb") as f:
+                f.write(export)
+        out = os.path.join(work, "out")
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig):
+                run = subprocess.Popen(
+                    [CONVERT_BIN, "--jobs", "1", "--out", out] + inputs,
+                    stderr=subprocess.DEVNULL)
+                deadline = time.time() + 30
+                while (not glob.glob(os.path.join(out, ".affilnet-*")) and
+                       time.time() < deadline):
+                    time.sleep(0.002)
+                run.send_signal(sig)
+                status = run.wait()
+                if status == 0:
+                    self.skipTest("the conversion ended before the signal")
+                self.assertEqual(status, -sig)
+                self.assertEqual(os.listdir(out), [])
 
     def test_missing_input_and_empty_directory(self):
         work = scratch(self)
