@@ -700,9 +700,12 @@ Status Convert(const Options& options, std::FILE* err) {
           : std::to_string(outputs.size()) + " parts in " + options.out_dir;
   Say(err, std::to_string(files.size()) +
                (files.size() == 1 ? " file, " : " files, ") +
-               std::to_string(totals.read) + " records read, " +
+               std::to_string(totals.read) +
+               (totals.read == 1 ? " record read, " : " records read, ") +
                std::to_string(totals.kept) + " kept, " +
-               std::to_string(totals.dropped) + " duplicates dropped, " +
+               std::to_string(totals.dropped) +
+               (totals.dropped == 1 ? " duplicate dropped, "
+                                    : " duplicates dropped, ") +
                std::to_string(totals.no_address) +
                " without addresses; wrote " + wrote);
   return Status();
