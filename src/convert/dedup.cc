@@ -1,5 +1,7 @@
 #include "convert/dedup.h"
 
+#include <cstring>
+
 #include "convert/line_reader.h"
 
 namespace convert {
@@ -55,50 +57,87 @@ struct Collected {
   int without_country = 0;
 };
 
-void Take(std::string_view tag, std::string_view value, bool first_line,
+constexpr std::uint16_t Code(char a, char b) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(a) << 8 |
+                                    static_cast<unsigned char>(b));
+}
+
+// The two-character tags that the keys and counts read; 0 for the others.
+std::uint16_t TagCode(std::string_view tag) {
+  if (tag.size() != 2) return 0;
+  const std::uint16_t code = Code(tag[0], tag[1]);
+  switch (code) {
+    case Code('P', 'T'):
+    case Code('U', 'T'):
+    case Code('D', 'I'):
+    case Code('T', 'I'):
+    case Code('P', 'Y'):
+    case Code('A', 'U'):
+    case Code('C', '1'):
+      return code;
+    default:
+      return 0;
+  }
+}
+
+void Take(std::uint16_t tag, std::string_view value, bool first_line,
           Collected* c) {
+  if (tag == 0) return;
   value = Trim(value);
-  if (tag == "PT") {
-    c->has_pt = true;
-  } else if (tag == "UT") {
-    if (first_line && c->ut.empty()) c->ut = value;
-  } else if (tag == "DI") {
-    if (first_line && c->doi.empty()) c->doi = value;
-  } else if (tag == "TI") {
-    if (!c->title.empty()) c->title += ' ';
-    c->title += value;
-  } else if (tag == "PY") {
-    if (first_line && c->year.empty()) c->year = value;
-  } else if (tag == "AU") {
-    if (first_line && c->first_author.empty()) c->first_author = value;
-  } else if (tag == "C1") {
-    ++c->addresses;
-    if (!HasCountry(value)) ++c->without_country;
+  switch (tag) {
+    case Code('P', 'T'):
+      c->has_pt = true;
+      break;
+    case Code('U', 'T'):
+      if (first_line && c->ut.empty()) c->ut = value;
+      break;
+    case Code('D', 'I'):
+      if (first_line && c->doi.empty()) c->doi = value;
+      break;
+    case Code('T', 'I'):
+      if (!c->title.empty()) c->title += ' ';
+      c->title += value;
+      break;
+    case Code('P', 'Y'):
+      if (first_line && c->year.empty()) c->year = value;
+      break;
+    case Code('A', 'U'):
+      if (first_line && c->first_author.empty()) c->first_author = value;
+      break;
+    case Code('C', '1'):
+      ++c->addresses;
+      if (!HasCountry(value)) ++c->without_country;
+      break;
   }
 }
 
 // The tagged lines of a plain-text record: a tag of two or three
 // characters and a blank, or three blanks for a line continuing the field.
 void CollectRaw(std::string_view raw, Collected* c) {
-  std::string tag;
+  const bool any_cr = std::memchr(raw.data(), '\r', raw.size()) != nullptr;
+  std::uint16_t tag = 0;
   std::size_t pos = 0;
   while (pos < raw.size()) {
-    const std::size_t end = FindLineEnd(raw.data(), pos, raw.size());
-    std::string_view line = raw.substr(pos, end - pos);
+    const std::size_t end = FindLineEnd(raw.data(), pos, raw.size(), any_cr);
+    const std::string_view line = raw.substr(pos, end - pos);
     pos = end;
     if (pos < raw.size() && raw[pos] == '\r') ++pos;
     if (pos < raw.size() && raw[pos] == '\n') ++pos;
-    if (line.size() >= 3 && line.substr(0, 3) == "   ") {
-      if (!tag.empty()) Take(tag, line.substr(3), false, c);
+    if (line.size() >= 3 && line[0] == ' ' && line[1] == ' ' &&
+        line[2] == ' ') {
+      Take(tag, line.substr(3), false, c);
       continue;
     }
-    const std::size_t blank = line.find(' ');
-    if (blank == 2 || blank == 3) {
-      tag.assign(line.substr(0, blank));
+    const std::size_t blank = line.size() > 2 && line[2] == ' '   ? 2
+                              : line.size() > 3 && line[3] == ' ' ? 3
+                                                                  : 0;
+    if (blank != 0) {
+      tag = TagCode(line.substr(0, blank));
       Take(tag, line.substr(blank + 1), true, c);
     } else {
-      tag.assign(line.substr(0, std::min<std::size_t>(line.size(), 2)));
-      if (tag == "PT") c->has_pt = true;
+      tag = TagCode(line.substr(0, 2));
+      if (tag == Code('P', 'T')) c->has_pt = true;
+      tag = 0;
     }
   }
 }
@@ -152,8 +191,9 @@ RecordKeys KeysOf(const Record& record) {
     CollectRaw(record.raw, &c);
   } else {
     for (const Field& field : record.fields) {
+      const std::uint16_t tag = TagCode(field.tag);
       for (std::size_t i = 0; i < field.lines.size(); ++i) {
-        Take(field.tag, field.lines[i], i == 0, &c);
+        Take(tag, field.lines[i], i == 0, &c);
       }
     }
   }

@@ -14,6 +14,9 @@ core::Status LineReader::Fill() {
   std::size_t got = 0;
   RETURN_IF_ERROR(input_.Read(buf_.data() + end_, buf_.size() - end_, &got));
   if (got == 0) eof_ = true;
+  if (!any_cr_ && std::memchr(buf_.data() + end_, '\r', got) != nullptr) {
+    any_cr_ = true;
+  }
   end_ += got;
   return core::Status();
 }
@@ -21,7 +24,7 @@ core::Status LineReader::Fill() {
 core::Status LineReader::Next(std::string_view* line, bool* more) {
   for (;;) {
     const char* base = buf_.data();
-    const std::size_t p = FindLineEnd(base, start_ + scan_, end_);
+    const std::size_t p = FindLineEnd(base, start_ + scan_, end_, any_cr_);
     if (p < end_) {
       std::size_t stop = p + 1;
       if (base[p] == '\r') {
@@ -61,11 +64,13 @@ core::Status LineReader::Next(std::string_view* line, bool* more) {
   }
 }
 
-std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size) {
+std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size,
+                        bool may_hold_cr) {
   if (from >= size) return size;
   const void* lf = std::memchr(text + from, '\n', size - from);
   const std::size_t stop =
       lf == nullptr ? size : static_cast<const char*>(lf) - text;
+  if (!may_hold_cr) return stop;
   const void* cr = std::memchr(text + from, '\r', stop - from);
   return cr == nullptr ? stop : static_cast<const char*>(cr) - text;
 }

@@ -35,14 +35,17 @@ class LineReader {
   std::size_t end_ = 0;    // end of the bytes read
   std::size_t scan_ = 0;   // bytes from start_ known to hold no line end
   bool eof_ = false;
+  bool any_cr_ = false;  // a CR was read: line ends are looked for both ways
   std::uint64_t line_number_ = 0;
   std::uint64_t consumed_ = 0;  // input offset of buf_[start_]
   std::uint64_t line_offset_ = 0;
 };
 
 // The offset of the first CR or LF in text[from, size), or size: memchr
-// for LF, then for a CR before it, both over memory at vector speed.
-std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size);
+// for LF, then (unless the text is known to hold no CR) for a CR before it,
+// both over memory at vector speed.
+std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size,
+                        bool may_hold_cr = true);
 
 // Drops the line end from a line that LineReader gave.
 std::string_view WithoutLineEnd(std::string_view line);
