@@ -1,5 +1,5 @@
 """The installed programs: `cmake --install` of this build tree into a
-temporary prefix puts the three programs and their manual pages there and
+temporary prefix puts the programs and their manual pages there and
 nothing else; the installed affilnet runs on the sample export as the
 built one does, the installed affilnet-report reads its tables, and man
 reads both pages without a warning."""
@@ -14,6 +14,7 @@ from report_e2e import REPORT_OUTPUTS
 BUILD_DIR = os.environ.get("AFFILNET_BUILD_DIR", "")
 CMAKE = os.environ.get("AFFILNET_CMAKE", "cmake")
 INSTALLED = ["bin/affilnet", "bin/affilnet-convert", "bin/affilnet-report",
+             "share/man/man1/affilnet-convert.1.gz",
              "share/man/man1/affilnet-report.1.gz",
              "share/man/man1/affilnet.1.gz"]
 

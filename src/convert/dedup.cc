@@ -1,0 +1,308 @@
+#include "convert/dedup.h"
+
+#include <cstring>
+
+#include "convert/line_reader.h"
+
+namespace convert {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' ||
+                           text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Letters and digits, ASCII folded to lower case; other UTF-8 bytes kept.
+void AppendFolded(std::string_view text, std::string* out) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c >= 'A' && c <= 'Z') {
+      out->push_back(static_cast<char>(c - 'A' + 'a'));
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || u >= 0x80) {
+      out->push_back(c);
+    }
+  }
+}
+
+// An address names its country in its last comma field; one without a
+// comma (after its bracketed author list) names none.
+bool HasCountry(std::string_view address) {
+  if (!address.empty() && address[0] == '[') {
+    const std::size_t close = address.find(']');
+    if (close != std::string_view::npos) address.remove_prefix(close + 1);
+  }
+  return address.find(',') != std::string_view::npos;
+}
+
+struct Collected {
+  std::string ut, doi, title, year, first_author;
+  bool has_pt = false;
+  int addresses = 0;
+  int without_country = 0;
+};
+
+constexpr std::uint16_t Code(char a, char b) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(a) << 8 |
+                                    static_cast<unsigned char>(b));
+}
+
+// The two-character tags that the keys and counts read; 0 for the others.
+std::uint16_t TagCode(std::string_view tag) {
+  if (tag.size() != 2) return 0;
+  const std::uint16_t code = Code(tag[0], tag[1]);
+  switch (code) {
+    case Code('P', 'T'):
+    case Code('U', 'T'):
+    case Code('D', 'I'):
+    case Code('T', 'I'):
+    case Code('P', 'Y'):
+    case Code('A', 'U'):
+    case Code('C', '1'):
+      return code;
+    default:
+      return 0;
+  }
+}
+
+void Take(std::uint16_t tag, std::string_view value, bool first_line,
+          Collected* c) {
+  if (tag == 0) return;
+  value = Trim(value);
+  switch (tag) {
+    case Code('P', 'T'):
+      c->has_pt = true;
+      break;
+    case Code('U', 'T'):
+      if (first_line && c->ut.empty()) c->ut = value;
+      break;
+    case Code('D', 'I'):
+      if (first_line && c->doi.empty()) c->doi = value;
+      break;
+    case Code('T', 'I'):
+      if (!c->title.empty()) c->title += ' ';
+      c->title += value;
+      break;
+    case Code('P', 'Y'):
+      if (first_line && c->year.empty()) c->year = value;
+      break;
+    case Code('A', 'U'):
+      if (first_line && c->first_author.empty()) c->first_author = value;
+      break;
+    case Code('C', '1'):
+      ++c->addresses;
+      if (!HasCountry(value)) ++c->without_country;
+      break;
+  }
+}
+
+// The tagged lines of a plain-text record: a tag of two or three
+// characters and a blank, or three blanks for a line continuing the field.
+void CollectRaw(std::string_view raw, Collected* c) {
+  const bool any_cr = std::memchr(raw.data(), '\r', raw.size()) != nullptr;
+  std::uint16_t tag = 0;
+  std::size_t pos = 0;
+  while (pos < raw.size()) {
+    const std::size_t end = FindLineEnd(raw.data(), pos, raw.size(), any_cr);
+    const std::string_view line = raw.substr(pos, end - pos);
+    pos = end;
+    if (pos < raw.size() && raw[pos] == '\r') ++pos;
+    if (pos < raw.size() && raw[pos] == '\n') ++pos;
+    if (line.size() >= 3 && line[0] == ' ' && line[1] == ' ' &&
+        line[2] == ' ') {
+      Take(tag, line.substr(3), false, c);
+      continue;
+    }
+    const std::size_t blank = line.size() > 2 && line[2] == ' '   ? 2
+                              : line.size() > 3 && line[3] == ' ' ? 3
+                                                                  : 0;
+    if (blank != 0) {
+      tag = TagCode(line.substr(0, blank));
+      Take(tag, line.substr(blank + 1), true, c);
+    } else {
+      tag = TagCode(line.substr(0, 2));
+      if (tag == Code('P', 'T')) c->has_pt = true;
+      tag = 0;
+    }
+  }
+}
+
+}  // namespace
+
+std::string NormalDoi(std::string_view doi) {
+  doi = Trim(doi);
+  for (std::string_view prefix :
+       {"https://doi.org/", "http://doi.org/", "https://dx.doi.org/",
+        "http://dx.doi.org/", "doi.org/", "doi:"}) {
+    if (StartsWithNoCase(doi, prefix)) {
+      doi.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  doi = Trim(doi);
+  if (doi.size() < 4 || doi.substr(0, 3) != "10.") return "";
+  std::string normal(doi);
+  for (char& c : normal) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return normal;
+}
+
+std::string NormalId(std::string_view id) {
+  id = Trim(id);
+  std::string normal(id);
+  for (char& c : normal) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (normal.rfind("ISI:", 0) == 0) normal.replace(0, 4, "WOS:");
+  return normal;
+}
+
+std::string TitleKey(std::string_view title, std::string_view year,
+                     std::string_view first_author) {
+  std::string key;
+  AppendFolded(title, &key);
+  if (key.empty()) return key;
+  key += '|';
+  AppendFolded(year, &key);
+  key += '|';
+  AppendFolded(first_author.substr(0, first_author.find(',')), &key);
+  return key;
+}
+
+RecordKeys KeysOf(const Record& record) {
+  Collected c;
+  if (record.fields.empty()) {
+    CollectRaw(record.raw, &c);
+  } else {
+    for (const Field& field : record.fields) {
+      const std::uint16_t tag = TagCode(field.tag);
+      for (std::size_t i = 0; i < field.lines.size(); ++i) {
+        Take(tag, field.lines[i], i == 0, &c);
+      }
+    }
+  }
+  RecordKeys facts;
+  if (!c.ut.empty()) facts.ids.push_back(NormalId(c.ut));
+  for (const std::string& id : record.extra_ids) {
+    if (!Trim(id).empty()) facts.ids.push_back(NormalId(id));
+  }
+  facts.doi = NormalDoi(c.doi);
+  facts.title_key = TitleKey(c.title, c.year, c.first_author);
+  facts.label = !c.ut.empty()    ? std::string(c.ut)
+                : !c.doi.empty() ? "DOI " + c.doi
+                                 : "no id";
+  facts.has_pt = c.has_pt;
+  facts.addresses = c.addresses;
+  facts.addresses_without_country = c.without_country;
+  return facts;
+}
+
+namespace {
+
+// "WOS", "SCOPUS", "OPENALEX": the part of an id before its colon.
+std::string_view SourceOf(std::string_view id) {
+  return id.substr(0, id.find(':'));
+}
+
+std::uint64_t Mix(std::uint64_t x) {  // the splitmix64 finaliser
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+KeyHash HashKey(std::string_view text) {
+  // FNV-1a, finalised, and the library's string hash seeded apart.
+  std::uint64_t fnv = 0xCBF29CE484222325ULL;
+  for (char c : text) {
+    fnv ^= static_cast<unsigned char>(c);
+    fnv *= 0x100000001B3ULL;
+  }
+  const std::uint64_t other = std::hash<std::string_view>{}(text);
+  return KeyHash{Mix(fnv), Mix(other ^ 0x9E3779B97F4A7C15ULL) ^ text.size()};
+}
+
+RecordFacts Compact(const RecordKeys& keys) {
+  RecordFacts facts;
+  for (const std::string& id : keys.ids) {
+    facts.ids.push_back(IdKey{HashKey(SourceOf(id)), HashKey(id)});
+  }
+  facts.has_doi = !keys.doi.empty();
+  if (facts.has_doi) facts.doi = HashKey(keys.doi);
+  facts.has_title = !keys.title_key.empty();
+  if (facts.has_title) facts.title = HashKey(keys.title_key);
+  facts.has_pt = keys.has_pt;
+  facts.addresses = keys.addresses;
+  facts.addresses_without_country = keys.addresses_without_country;
+  facts.label = keys.label;
+  return facts;
+}
+
+bool Deduper::SameSourceOtherId(const RecordFacts& facts,
+                                std::uint64_t kept) const {
+  auto it = kept_ids_.find(kept);
+  if (it == kept_ids_.end()) return false;
+  for (const IdKey& mine : facts.ids) {
+    for (const IdKey& theirs : it->second) {
+      if (mine.source == theirs.source && !(mine.id == theirs.id)) return true;
+    }
+  }
+  return false;
+}
+
+std::uint64_t Deduper::Offer(std::uint64_t handle, const RecordFacts& facts,
+                             std::string* why) {
+  std::uint64_t kept = kKept;
+  for (const IdKey& id : facts.ids) {
+    auto it = ids_.find(id.id);
+    if (it != ids_.end()) {
+      kept = it->second;
+      *why = "same id";
+      break;
+    }
+  }
+  if (kept == kKept && facts.has_doi) {
+    auto it = dois_.find(facts.doi);
+    if (it != dois_.end() && !SameSourceOtherId(facts, it->second)) {
+      kept = it->second;
+      *why = "same DOI";
+    }
+  }
+  if (kept == kKept && !facts.has_doi && facts.has_title) {
+    auto it = titles_.find(facts.title);
+    if (it != titles_.end() && !SameSourceOtherId(facts, it->second)) {
+      kept = it->second;
+      *why = "same title, year and first author";
+    }
+  }
+  // Every key of a copy leads to the kept record, so that a third copy
+  // sharing only this one's id or DOI is found too.
+  const std::uint64_t target = kept == kKept ? handle : kept;
+  for (const IdKey& id : facts.ids) {
+    if (ids_.emplace(id.id, target).second) kept_ids_[target].push_back(id);
+  }
+  if (facts.has_doi) dois_.emplace(facts.doi, target);
+  if (facts.has_title) titles_.emplace(facts.title, target);
+  return kept;
+}
+
+}  // namespace convert
