@@ -25,7 +25,7 @@ constexpr std::array kUnitStart = {
     "section",      "sektion",      "programme",    "program",
     "group",        "grupo",        "gruppo",       "team",
     "chair",        "lehrstuhl",    "cattedra",     "umr",
-    "graduate",     "postgraduate",
+    "graduate",     "postgraduate", "service",
 };
 
 // Words that name a university or an organisation of its rank.
@@ -35,85 +35,59 @@ constexpr std::array kUniversity = {
     "politecn*",  "politechnika", "academy",      "academia",     "akademi*",
     "academie",   "accademia",    "eth",          "epfl",         "kth",
     "rwth",       "tu",           "dtu",          "ntnu",         "mit",
-    "ucl",        "ucla",         "kaist",
+    "ucl",        "ucla",         "kaist",        "ku",
+};
+
+// Words that name a company: an organisation of its own whose centres and
+// laboratories come before it ("R&D Center, Mitsubishi Electric
+// Corporation"); ranked with the universities.
+constexpr std::array kCompany = {
+    "company", "corporation", "corp", "inc",     "ltd",
+    "llc",     "gmbh",        "plc",  "limited", "srl",
+};
+
+// Words that end the name of a unit: "Physics Department", "Climate
+// Change Division", "Global Change Research Group".
+constexpr std::array kUnitEnd = {
+    "department", "dept",      "division", "unit", "group",
+    "section",    "programme", "program",  "team",
+};
+
+// Words that open or end a street address: "Via Mesiano 77", "Iroon
+// Polytechniou 9", "South Parks Road".
+constexpr std::array kStreetStart = {
+    "via",     "viale", "rua", "rue",   "av",    "avenida", "avenue",   "calle",
+    "carrera", "ul",    "jl",  "jalan", "iroon", "piazza",  "largo",    "plaza",
+    "po",      "box",   "pmb", "bp",    "cp",    "postbus", "postfach",
+};
+constexpr std::array kStreetEnd = {
+    "street",    "st",    "road",  "rd",    "avenue", "ave",     "blvd",
+    "boulevard", "drive", "dr",    "lane",  "court",  "strasse", "str",
+    "weg",       "vej",   "gasse", "allee", "platz",  "square",  "highway",
 };
 
 // Words that name another organisation.
 constexpr std::array kOrganisation = {
-    "institut*",
-    "istituto",
-    "inst",
-    "hospital*",
-    "hopital*",
-    "ospedale",
-    "hosp",
-    "clinic*",
-    "klinik*",
-    "policlinic*",
-    "centre",
-    "center",
-    "centro",
-    "zentrum",
-    "centrum",
-    "ctr",
-    "laborator*",
-    "labor",
-    "lab",
-    "labs",
-    "college",
-    "colegio",
-    "school",
-    "museum",
-    "museo",
-    "observator*",
-    "council",
-    "consiglio",
-    "agency",
-    "agencia",
-    "foundation",
-    "fondazione",
-    "fundacion",
-    "fundacao",
-    "stiftung",
-    "ministry",
-    "ministerio",
-    "ministere",
-    "ministero",
-    "ministerium",
-    "company",
-    "corporation",
-    "corp",
-    "inc",
-    "ltd",
-    "llc",
-    "gmbh",
-    "plc",
-    "limited",
-    "cnrs",
-    "inserm",
-    "csic",
-    "cnr",
-    "inra",
-    "inrae",
-    "csiro",
-    "nasa",
-    "survey",
-    "authority",
-    "commission",
-    "organisation",
-    "organization",
-    "society",
-    "association",
-    "bank",
-    "office",
-    "administration",
-    "service",
-    "station",
-    "garden",
-    "library",
-    "research",
-    "government",
+    "institut*",   "istituto",     "inst",           "hospital*", "hopital*",
+    "ospedale",    "hosp",         "clinic*",        "klinik*",   "policlinic*",
+    "centre",      "center",       "centro",         "zentrum",   "centrum",
+    "ctr",         "laborator*",   "labor",          "lab",       "labs",
+    "college",     "colegio",      "school",         "museum",    "museo",
+    "observator*", "council",      "consiglio",      "agency",    "agencia",
+    "foundation",  "fondazione",   "fundacion",      "fundacao",  "stiftung",
+    "ministry",    "ministerio",   "ministere",      "ministero", "ministerium",
+    "cnrs",        "inserm",       "csic",           "cnr",       "inra",
+    "inrae",       "csiro",        "nasa",           "survey",    "authority",
+    "commission",  "organisation", "organization",   "society",   "association",
+    "bank",        "office",       "administration", "service",   "station",
+    "garden",      "library",      "government",     "board",
 };
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
 bool Matches(std::string_view word, std::string_view pattern) {
   if (!pattern.empty() && pattern.back() == '*') {
@@ -150,33 +124,45 @@ std::vector<std::string> Words(const std::string& field) {
 
 enum class Kind { kNone, kUnit, kUniversity, kOrganisation };
 
+bool IsNumber(const std::string& word) {
+  return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0]));
+}
+
+// One word in capitals, three to eight letters: "TNO", "USDA", "ICAR-CNR".
+bool IsAcronym(const std::string& field) {
+  std::size_t letters = 0;
+  for (char c : field) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isupper(u)) {
+      ++letters;
+    } else if (c != '-') {
+      return false;
+    }
+  }
+  return letters >= 3 && letters <= 8;
+}
+
 Kind Classify(const std::string& field) {
   std::vector<std::string> words = Words(field);
   if (!words.empty() && words.front() == "the") words.erase(words.begin());
   if (words.empty()) return Kind::kNone;
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] == "key" &&
-        (words[i + 1] == "laboratory" || words[i + 1] == "lab" ||
-         words[i + 1] == "laboratories"))
-      return Kind::kUnit;
-  }
   const std::string& first = words.front();
-  const bool opens_with_of =
-      words.size() > 1 &&
-      (words[1] == "of" || words[1] == "de" || words[1] == "di" ||
-       words[1] == "for" || words[1] == "fur" || words[1] == "d");
-  if (InList(first, kUnitStart)) return Kind::kUnit;
-  // "College of Engineering", "Laboratory of Genetics", "Institute of
-  // Physics" open a unit when a larger organisation follows; they count as
-  // organisations of the lower rank, so that a university after them wins.
-  if ((first == "college" || first == "laboratory") && opens_with_of)
-    return Kind::kOrganisation;
-  if (words.back() == "department" || words.back() == "dept")
-    return Kind::kUnit;
-  bool organisation = false;
+  // The rest of a name that the export split at its comma: "..., and
+  // Advanced Systems Laboratory".
+  if (first == "and") return Kind::kNone;
+  // A street address.
+  std::string last_word;
+  for (const std::string& w : words)
+    if (!IsNumber(w)) last_word = w;
+  if (IsNumber(first) || InList(first, kStreetStart) ||
+      InList(last_word, kStreetEnd))
+    return Kind::kNone;
+  // A university or a company, even where a unit is named with it in one
+  // field ("Department of Computer Science Dankook University", "Ecole
+  // Polytechnique").
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
-    if (InList(w, kUniversity)) return Kind::kUniversity;
+    if (InList(w, kUniversity) || InList(w, kCompany)) return Kind::kUniversity;
     // "Institute of Technology" is a university by rank.
     if ((w == "institute" || w == "instituto" || w == "institut") &&
         i + 2 < words.size() &&
@@ -184,8 +170,27 @@ Kind Classify(const std::string& field) {
         (words[i + 2] == "technology" || words[i + 2] == "science" ||
          words[i + 2] == "tecnologia"))
       return Kind::kUniversity;
-    if (InList(w, kOrganisation)) organisation = true;
   }
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == "key" &&
+        (words[i + 1] == "laboratory" || words[i + 1] == "lab" ||
+         words[i + 1] == "laboratories"))
+      return Kind::kUnit;
+  }
+  const bool opens_with_of =
+      words.size() > 1 &&
+      (words[1] == "of" || words[1] == "de" || words[1] == "di" ||
+       words[1] == "for" || words[1] == "fur" || words[1] == "d");
+  if (InList(first, kUnitStart)) return Kind::kUnit;
+  // "College of Engineering", "Laboratory of Genetics" open a unit when a
+  // larger organisation follows; they count as organisations of the lower
+  // rank, so that a university after them wins.
+  if ((first == "college" || first == "laboratory") && opens_with_of)
+    return Kind::kOrganisation;
+  if (InList(words.back(), kUnitEnd)) return Kind::kUnit;
+  bool organisation = IsAcronym(std::string(Trim(field)));
+  for (const std::string& w : words)
+    if (InList(w, kOrganisation)) organisation = true;
   return organisation ? Kind::kOrganisation : Kind::kNone;
 }
 

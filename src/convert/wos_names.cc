@@ -536,12 +536,32 @@ bool InList(const std::string& word, const char* const (&list)[N]) {
   return false;
 }
 
+// "Inc.", "Co. Ltd.", "GmbH": a company's legal form, which the source
+// may part from its name by a comma.
+bool IsLegalForm(std::string_view field) {
+  static constexpr const char* kForms[] = {
+      "inc", "ltd", "co",  "co ltd", "llc", "gmbh",    "plc",     "corp", "sa",
+      "ag",  "spa", "srl", "bv",     "nv",  "pvt ltd", "limited", "ab",   "as"};
+  std::string key;
+  for (char c : field)
+    if (c != '.')
+      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* form : kForms)
+    if (key == form) return true;
+  return false;
+}
+
 std::vector<std::string> SplitFields(std::string_view affiliation) {
   std::vector<std::string> fields;
   while (true) {
     const std::size_t comma = affiliation.find(',');
     const std::string_view field = Trim(affiliation.substr(0, comma));
-    if (!field.empty()) fields.emplace_back(field);
+    if (!field.empty() && !fields.empty() && IsLegalForm(field)) {
+      fields.back() += ' ';
+      fields.back() += field;
+    } else if (!field.empty()) {
+      fields.emplace_back(field);
+    }
     if (comma == std::string_view::npos) break;
     affiliation.remove_prefix(comma + 1);
   }
@@ -553,9 +573,20 @@ std::vector<std::string> SplitFields(std::string_view affiliation) {
 std::string WosStyleName(std::string_view full_name) {
   // Punctuation that the export does not keep in a name: brackets and
   // slashes and dashes part words, full stops and apostrophes go.
+  const std::string folded = LatinFold(full_name);
   std::string cleaned;
-  for (char c : LatinFold(full_name)) {
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    const char c = folded[i];
     switch (c) {
+      case '-':
+        // A dash parts two words ("Paris-Saclay", "Technology - Parana");
+        // one before a number stays ("CH-1015").
+        cleaned +=
+            i + 1 < folded.size() &&
+                    std::isdigit(static_cast<unsigned char>(folded[i + 1]))
+                ? '-'
+                : ' ';
+        break;
       case ',':
       case '(':
       case ')':
@@ -563,7 +594,6 @@ std::string WosStyleName(std::string_view full_name) {
       case ']':
       case '"':
       case '/':
-      case '-':
       case ';':
       case '\t':
         cleaned += ' ';
