@@ -191,8 +191,17 @@ class CsvRows {
     return csv_parse(&parser_, text.data(), text.size(), &OnField, &OnRowEnd,
                      this) == text.size();
   }
-  // Ends the input; false when a quoted field is still open.
-  bool Finish() { return csv_fini(&parser_, &OnField, &OnRowEnd, this) == 0; }
+  // Whether the text fed so far ends inside a quoted field. libcsv only
+  // reports that from csv_fini in its strict mode, which would also refuse
+  // the stray quotes that real exports hold, so its state is read instead:
+  // a field begun inside quotes (FIELD_BEGUN of libcsv.c, 2) whose closing
+  // quote has not been seen.
+  bool InQuotes() const {
+    constexpr int kFieldBegun = 2;
+    return parser_.quoted && parser_.pstate == kFieldBegun;
+  }
+  // Ends the input, handing over the last row.
+  void Finish() { (void)csv_fini(&parser_, &OnField, &OnRowEnd, this); }
 
  private:
   static void OnField(void* text, std::size_t size, void* data) {
@@ -217,7 +226,7 @@ std::vector<std::vector<std::string>> ParseText(std::string_view text,
   CsvRows csv(delimiter, [&](std::vector<std::string>& fields) {
     rows.push_back(fields);
   });
-  if (csv.Feed(text)) (void)csv.Finish();
+  if (csv.Feed(text)) csv.Finish();
   return rows;
 }
 
@@ -658,10 +667,11 @@ core::Status ScopusReader::Read(Input& in) {
   }
   if (!pending.empty()) RETURN_IF_ERROR(feed(pending));
   if (!header_done) return Damaged(1, "the file is empty");
-  if (!csv->Finish())
+  if (csv->InQuotes())
     return Damaged(row_line_,
                    "a quoted field that starts in this row is not closed by "
                    "the end of the file");
+  csv->Finish();
   return status_;
 }
 
