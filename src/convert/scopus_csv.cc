@@ -141,11 +141,17 @@ std::vector<std::string> Split(std::string_view text,
   return parts;
 }
 
-// A value on one line: line ends inside it become blanks.
+// A value on one line: each line end inside it (CR LF, LF or CR) and each
+// tab becomes one blank.
 std::string OneLine(std::string_view text) {
-  std::string out(Trim(text));
-  for (char& c : out)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  text = Trim(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  }
   return out;
 }
 
