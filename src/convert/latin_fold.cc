@@ -1,5 +1,6 @@
 #include "convert/latin_fold.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace convert {
@@ -75,6 +76,9 @@ const char* Special(std::int32_t cp) {
 }  // namespace
 
 std::string LatinFold(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <unordered_set>
 
 #include "convert/latin_fold.h"
 
@@ -89,18 +90,37 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool Matches(std::string_view word, std::string_view pattern) {
-  if (!pattern.empty() && pattern.back() == '*') {
-    pattern.remove_suffix(1);
-    return word.substr(0, pattern.size()) == pattern;
+// A list of words for lookups: the exact ones in a hash set, the few
+// ending in '*' tried as prefixes.
+class WordList {
+ public:
+  template <std::size_t N>
+  explicit WordList(const std::array<const char*, N>& words) {
+    for (std::string_view w : words) {
+      if (w.ends_with('*')) {
+        prefixes_.push_back(w.substr(0, w.size() - 1));
+      } else {
+        exact_.insert(w);
+      }
+    }
   }
-  return word == pattern;
-}
+  bool Contains(std::string_view word) const {
+    if (exact_.contains(word)) return true;
+    for (std::string_view p : prefixes_)
+      if (word.starts_with(p)) return true;
+    return false;
+  }
 
-template <std::size_t N>
-bool InList(std::string_view word, const std::array<const char*, N>& list) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const char* p) { return Matches(word, p); });
+ private:
+  std::unordered_set<std::string_view> exact_;
+  std::vector<std::string_view> prefixes_;
+};
+
+// Whether `word` is in the list `kList`, built once.
+template <const auto& kList>
+bool In(std::string_view word) {
+  static const WordList list(kList);
+  return list.Contains(word);
 }
 
 // The field's words: folded, lower case, split at everything that is not
@@ -112,7 +132,7 @@ std::vector<std::string> Words(const std::string& field) {
   for (char c : LatinFold(field)) {
     const auto u = static_cast<unsigned char>(c);
     if (std::isalnum(u) || u >= 0x80) {
-      word += static_cast<char>(std::tolower(u));
+      word += (u >= 'A' && u <= 'Z') ? static_cast<char>(u + 32) : c;
     } else if (!word.empty()) {
       words.push_back(std::move(word));
       word.clear();
@@ -154,15 +174,14 @@ Kind Classify(const std::string& field) {
   std::string last_word;
   for (const std::string& w : words)
     if (!IsNumber(w)) last_word = w;
-  if (IsNumber(first) || InList(first, kStreetStart) ||
-      InList(last_word, kStreetEnd))
+  if (IsNumber(first) || In<kStreetStart>(first) || In<kStreetEnd>(last_word))
     return Kind::kNone;
   // A university or a company, even where a unit is named with it in one
   // field ("Department of Computer Science Dankook University", "Ecole
   // Polytechnique").
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
-    if (InList(w, kUniversity) || InList(w, kCompany)) return Kind::kUniversity;
+    if (In<kUniversity>(w) || In<kCompany>(w)) return Kind::kUniversity;
     // "Institute of Technology" is a university by rank.
     if ((w == "institute" || w == "instituto" || w == "institut") &&
         i + 2 < words.size() &&
@@ -181,16 +200,16 @@ Kind Classify(const std::string& field) {
       words.size() > 1 &&
       (words[1] == "of" || words[1] == "de" || words[1] == "di" ||
        words[1] == "for" || words[1] == "fur" || words[1] == "d");
-  if (InList(first, kUnitStart)) return Kind::kUnit;
+  if (In<kUnitStart>(first)) return Kind::kUnit;
   // "College of Engineering", "Laboratory of Genetics" open a unit when a
   // larger organisation follows; they count as organisations of the lower
   // rank, so that a university after them wins.
   if ((first == "college" || first == "laboratory") && opens_with_of)
     return Kind::kOrganisation;
-  if (InList(words.back(), kUnitEnd)) return Kind::kUnit;
+  if (In<kUnitEnd>(words.back())) return Kind::kUnit;
   bool organisation = IsAcronym(std::string(Trim(field)));
   for (const std::string& w : words)
-    if (InList(w, kOrganisation)) organisation = true;
+    if (In<kOrganisation>(w)) organisation = true;
   return organisation ? Kind::kOrganisation : Kind::kNone;
 }
 

@@ -145,6 +145,9 @@ std::vector<std::string> Split(std::string_view text,
 // tab becomes one blank.
 std::string OneLine(std::string_view text) {
   text = Trim(text);
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return c == '\r' || c == '\n' || c == '\t'; }))
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
