@@ -377,6 +377,17 @@ std::vector<std::string> SplitReferences(std::string_view text,
   return refs;
 }
 
+// The institution an address names (its first field) among the record's
+// institutions, once; Scopus gives it no identifiers.
+void NameInstitution(const std::string& address, Record* record) {
+  const std::string name = address.substr(0, address.find(','));
+  for (const Institution& i : record->institutions)
+    if (i.name == name) return;
+  Institution institution;
+  institution.name = name;
+  record->institutions.push_back(std::move(institution));
+}
+
 class ScopusReader {
  public:
   ScopusReader(const ReadContext& context, const RecordSink& sink)
@@ -547,6 +558,7 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
     line += address;
     line += '.';
     c1.push_back(std::move(line));
+    NameInstitution(address, &record);
   }
   // Without an "Affiliations" column the entries give the addresses.
   if (affiliations.empty()) {
@@ -564,6 +576,7 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
       if (address.empty()) continue;
       std::string line = a < af.size() ? "[" + af[a] + "] " : "";
       c1.push_back(line + address + ".");
+      NameInstitution(address, &record);
     }
   }
   add("C1", c1);

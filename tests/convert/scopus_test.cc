@@ -96,6 +96,9 @@ void ExpectTheRecord(const Record& r, bool full_names) {
   EXPECT_EQ(Line(r, "PY"), "2021");
   EXPECT_EQ(Line(r, "DI"), "10.1000/xyz");
   EXPECT_EQ(Line(r, "UT"), "SCOPUS:2-s2.0-85000000001");
+  ASSERT_EQ(r.institutions.size(), 2u);
+  EXPECT_EQ(r.institutions[0].name, "Univ Florida");
+  EXPECT_EQ(r.institutions[1].name, "Chinese Acad Sci");
 }
 
 TEST(ScopusCsvTest, EveryLayoutGivesTheRecordInAnyPieceSize) {
