@@ -537,17 +537,16 @@ bool InList(const std::string& word, const char* const (&list)[N]) {
 }
 
 // "Inc.", "Co. Ltd.", "GmbH": a company's legal form, which the source
-// may part from its name by a comma.
+// may part from its name by a comma. Matched as written, so that a state
+// ("CO", "SA") is not taken for one.
 bool IsLegalForm(std::string_view field) {
-  static constexpr const char* kForms[] = {
-      "inc", "ltd", "co",  "co ltd", "llc", "gmbh",    "plc",     "corp", "sa",
-      "ag",  "spa", "srl", "bv",     "nv",  "pvt ltd", "limited", "ab",   "as"};
-  std::string key;
-  for (char c : field)
-    if (c != '.')
-      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* form : kForms)
-    if (key == form) return true;
+  static constexpr std::string_view kForms[] = {
+      "Inc.",      "Inc",  "Ltd.",   "Ltd",       "Co.",    "Co. Ltd.",
+      "Co., Ltd.", "LLC",  "L.L.C.", "GmbH",      "PLC",    "plc",
+      "Corp.",     "S.A.", "AG",     "S.p.A.",    "SpA",    "S.r.l.",
+      "Srl",       "B.V.", "N.V.",   "Pvt. Ltd.", "Limited"};
+  for (std::string_view form : kForms)
+    if (field == form) return true;
   return false;
 }
 

@@ -90,6 +90,10 @@ TEST(AffiliationToAddressTest, OrganisationFirstCountryLast) {
        "City, Taiwan",
        "Unitech Electronics Co Ltd, Res & Development, New Taipei City, "
        "Taiwan"},
+      // A state is no legal form.
+      {"University of Adelaide, SA, Australia", "Univ Adelaide, SA, Australia"},
+      {"Colorado State University, CO, United States",
+       "Colorado State Univ, CO, USA"},
       // The country glued to the field before it, or after a blank.
       {"Department of Computer Science, University of California "
        "IrvineUnited States",
