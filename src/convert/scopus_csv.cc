@@ -279,6 +279,78 @@ std::vector<std::string> RejoinSplitRow(const std::vector<std::string>& cells,
   return fields;
 }
 
+// HTML character references that some exports leave in their text
+// ("Ghent University &#x2013; imec"): written as the characters, so that
+// their ";" does not part an affiliation list.
+void DecodeEntities(std::string* text) {
+  if (text->find('&') == std::string::npos) return;
+  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+      {"&amp;", "&"},
+      {"&lt;", "<"},
+      {"&gt;", ">"},
+      {"&quot;", "\""},
+      {"&apos;", "'"}};
+  std::string out;
+  out.reserve(text->size());
+  std::string_view in = *text;
+  for (std::size_t i = 0; i < in.size();) {
+    if (in[i] != '&') {
+      out += in[i++];
+      continue;
+    }
+    bool done = false;
+    for (const auto& [name, value] : kNamed) {
+      if (in.substr(i, name.size()) == name) {
+        out += value;
+        i += name.size();
+        done = true;
+        break;
+      }
+    }
+    if (done) continue;
+    const std::size_t semi = in.find(';', i);
+    if (in.substr(i, 2) == "&#" && semi != std::string_view::npos &&
+        semi - i <= 9) {
+      const bool hex =
+          i + 2 < in.size() && (in[i + 2] == 'x' || in[i + 2] == 'X');
+      const std::string_view digits =
+          in.substr(i + (hex ? 3 : 2), semi - i - (hex ? 3 : 2));
+      std::uint32_t cp = 0;
+      bool ok = !digits.empty();
+      for (char c : digits) {
+        const int d =
+            std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+            : (hex && std::isxdigit(static_cast<unsigned char>(c)))
+                ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                : -1;
+        if (d < 0) ok = false;
+        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d < 0 ? 0 : d);
+      }
+      if (ok && cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+        if (cp < 0x80) {
+          out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          out += static_cast<char>(0xC0 | (cp >> 6));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+          out += static_cast<char>(0xE0 | (cp >> 12));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          out += static_cast<char>(0xF0 | (cp >> 18));
+          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i = semi + 1;
+        continue;
+      }
+    }
+    out += in[i++];
+  }
+  *text = std::move(out);
+}
+
 // "P.-A." or "A.M." or "JK": the initials of a Scopus author name (at
 // most two letters between stops, a stop or capitals only).
 bool IsInitials(std::string_view token) {
@@ -472,8 +544,9 @@ core::Status ScopusReader::ReadHeader(std::string_view line) {
 void ScopusReader::OnRow(std::vector<std::string>& cells) {
   row_line_ = line_ + 1;
   if (!status_.ok()) return;
-  status_ = split_rows_ ? MakeRecord(RejoinSplitRow(cells, header_size_))
-                        : MakeRecord(cells);
+  if (split_rows_) cells = RejoinSplitRow(cells, header_size_);
+  for (std::string& cell : cells) DecodeEntities(&cell);
+  status_ = MakeRecord(cells);
 }
 
 core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {

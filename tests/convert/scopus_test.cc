@@ -177,6 +177,20 @@ TEST(ScopusCsvTest, TranslatedHeaderAndIdFromTheLink) {
   EXPECT_EQ(Line(records[0], "UT"), "SCOPUS:2-s2.0-85029184744");
 }
 
+TEST(ScopusCsvTest, CharacterReferencesAreDecodedBeforeSplitting) {
+  const std::string csv =
+      "Authors,Title,Affiliations,EID\n"
+      "\"A B.\",\"Salt &amp; pepper\",\"Ghent University &#x2013; imec, "
+      "Ghent, Belgium; Kyoto University, Kyoto, Japan &#9;\",2-s2.0-1\n";
+  std::vector<Record> records;
+  ASSERT_TRUE(ReadAll(ReadScopusCsv, csv, 4, &records).ok());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(Line(records[0], "TI"), "Salt & pepper");
+  EXPECT_EQ(Lines(records[0], "C1"),
+            (std::vector<std::string>{"Ghent Univ imec, Ghent, Belgium.",
+                                      "Kyoto Univ, Kyoto, Japan."}));
+}
+
 TEST(ScopusCsvTest, DamagedFilesNameTheirLine) {
   const struct {
     std::string csv;

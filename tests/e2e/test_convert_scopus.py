@@ -5,7 +5,7 @@ with its line.
 """
 import collections
 import csv
-import io
+import html
 import os
 import re
 import subprocess
@@ -36,11 +36,13 @@ TWIN_SHARE_FLOOR = 12 / 21
 
 def affiliations_per_row(path):
     """The affiliations of each row, counted here with Python's csv module:
-    the "; " parts of the Affiliations cell."""
+    the "; " parts of the Affiliations cell, its HTML character references
+    ("&#x2013;") read as characters first."""
     with open(path, encoding="utf-8-sig", newline="") as f:
         rows = list(csv.reader(f))
     column = rows[0].index("Affiliations")
-    return [len([a for a in r[column].split("; ") if a.strip()])
+    return [len([a for a in html.unescape(r[column]).split("; ")
+                 if a.strip()])
             for r in rows[1:] if len(r) > column]
 
 
