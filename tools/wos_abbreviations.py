@@ -2,6 +2,7 @@
 """Derives the word abbreviations of Web of Science addresses from its own records.
 
 Usage: tools/wos_abbreviations.py EXPORT.txt... [--min N]
+       (plain-text or tab-delimited exports)
 
 A modern record names each organisation twice: in full on its C3 line
 ("University of Bern; Max Planck Society") and abbreviated as the first field
@@ -25,8 +26,40 @@ SMALL = {"of", "the", "for", "de", "di", "der", "des", "du", "la", "le", "y",
          "et", "und", "a", "an", "on"}
 
 
+def tab_records(data):
+    """The records of a tab-delimited export: C1 (its addresses parted at
+    "; " outside brackets) and C3, under either header style."""
+    lines = [l for l in data.split("\n") if l.strip()]
+    header = lines[0].lstrip("\ufeff").split("\t")
+    names = {"Addresses": "C1", "Affiliations": "C3"}
+    columns = {names.get(h, h): i for i, h in enumerate(header)}
+    for line in lines[1:]:
+        cells = line.split("\t")
+        rec = {}
+        if "C1" in columns and columns["C1"] < len(cells):
+            parts, depth, start, c1 = [], 0, 0, cells[columns["C1"]]
+            for i, c in enumerate(c1):
+                depth += (c == "[") - (c == "]")
+                if c1.startswith("; ", i) and depth == 0:
+                    parts.append(c1[start:i])
+                    start = i + 2
+            parts.append(c1[start:])
+            rec["C1"] = [p for p in parts if p.strip()]
+        if "C3" in columns and columns["C3"] < len(cells):
+            rec["C3"] = [cells[columns["C3"]]]
+        yield rec
+
+
 def records(path):
-    data = open(path, "rb").read().decode("utf-8", "replace").replace("\r", "")
+    raw = open(path, "rb").read()
+    if raw.startswith((b"\xff\xfe", b"\xfe\xff")):
+        data = raw.decode("utf-16")
+    else:
+        data = raw.decode("utf-8", "replace")
+    data = data.replace("\r\n", "\n").replace("\r", "\n")
+    if "\t" in data.split("\n", 1)[0]:
+        yield from tab_records(data)
+        return
     rec, tag = {}, None
     for line in data.split("\n"):
         line = line.lstrip("\ufeff")

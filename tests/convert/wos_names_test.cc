@@ -23,7 +23,7 @@ TEST(WosStyleNameTest, WordsAbbreviatedSmallWordsDroppedPunctuationGone) {
       {"Universidad de la República", "Univ Republica"},
       {"De Montfort University", "De Montfort Univ"},
       {"Beijing University of Posts and Telecommunications",
-       "Beijing Univ Posts & Telecommunications"},
+       "Beijing Univ Posts & Telecommun"},
       {"Chinese Academy of Sciences", "Chinese Acad Sci"},
       {"Daegu Gyeongbuk Institute of Science & Technology (DGIST)",
        "Daegu Gyeongbuk Inst Sci & Technol DGIST"},
@@ -72,7 +72,7 @@ TEST(AffiliationToAddressTest, OrganisationFirstCountryLast) {
       // A unit before its university; a unit named at its end; a street.
       {"Department of Computer Science, University of California Irvine, "
        "Irvine, CA, United States",
-       "Univ Calif Irvine, Dept Computer Sci, Irvine, CA, USA"},
+       "Univ Calif Irvine, Dept Comp Sci, Irvine, CA, USA"},
       {"Physics Department, Group Building Environmental Research, National "
        "and Kapodestrian University of Athens, Athens, Greece",
        "Natl & Kapodestrian Univ Athens, Physics Dept, Grp Building "
@@ -88,7 +88,7 @@ TEST(AffiliationToAddressTest, OrganisationFirstCountryLast) {
        "Plymouth Marine Lab, Plymouth, UK"},
       {"Research and Development, Unitech Electronics Co., Ltd., New Taipei "
        "City, Taiwan",
-       "Unitech Electronics Co Ltd, Res & Development, New Taipei City, "
+       "Unitech Elect Co Ltd, Res & Development, New Taipei City, "
        "Taiwan"},
       // A state is no legal form.
       {"University of Adelaide, SA, Australia", "Univ Adelaide, SA, Australia"},
@@ -97,7 +97,7 @@ TEST(AffiliationToAddressTest, OrganisationFirstCountryLast) {
       // The country glued to the field before it, or after a blank.
       {"Department of Computer Science, University of California "
        "IrvineUnited States",
-       "Univ Calif Irvine, Dept Computer Sci, USA"},
+       "Univ Calif Irvine, Dept Comp Sci, USA"},
       {"Department of Information Engineering, University of Pisa, 56122, "
        "Pisa Italy.",
        "Univ Pisa, Dept Informat Engn, 56122, Pisa, Italy"},

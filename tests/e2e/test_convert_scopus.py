@@ -29,9 +29,9 @@ REAL_FILES = {
 }
 
 # The share of the twin's Scopus addresses whose label equals one of the
-# WoS record's labels: 13 of 21 when this was written, kept with a margin
+# WoS record's labels: 14 of 21 when this was written, kept with a margin
 # of one address.
-TWIN_SHARE_FLOOR = 12 / 21
+TWIN_SHARE_FLOOR = 13 / 21
 
 
 def affiliations_per_row(path):
