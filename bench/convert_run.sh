@@ -70,6 +70,7 @@ bench() {
     --out "$out" "$file"
   local bytes
   bytes=$(find "$out" -name data.txt -printf '%s\n' | awk '{s += $1} END {print s}')
+  sync
   if [ "$gz" = 1 ]; then
     timed "$name-floor" sh -c 'zcat "$1" >/dev/null' sh "$file"
   else

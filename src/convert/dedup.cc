@@ -146,7 +146,7 @@ std::string TitleKey(std::string_view title, std::string_view year,
   return key;
 }
 
-RecordFacts FactsOf(const Record& record) {
+RecordKeys KeysOf(const Record& record) {
   Collected c;
   if (record.fields.empty()) {
     CollectRaw(record.raw, &c);
@@ -157,7 +157,7 @@ RecordFacts FactsOf(const Record& record) {
       }
     }
   }
-  RecordFacts facts;
+  RecordKeys facts;
   if (!c.ut.empty()) facts.ids.push_back(NormalId(c.ut));
   for (const std::string& id : record.extra_ids) {
     if (!Trim(id).empty()) facts.ids.push_back(NormalId(id));
@@ -180,15 +180,50 @@ std::string_view SourceOf(std::string_view id) {
   return id.substr(0, id.find(':'));
 }
 
+std::uint64_t Mix(std::uint64_t x) {  // the splitmix64 finaliser
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
+
+KeyHash HashKey(std::string_view text) {
+  // FNV-1a, finalised, and the library's string hash seeded apart.
+  std::uint64_t fnv = 0xCBF29CE484222325ULL;
+  for (char c : text) {
+    fnv ^= static_cast<unsigned char>(c);
+    fnv *= 0x100000001B3ULL;
+  }
+  const std::uint64_t other = std::hash<std::string_view>{}(text);
+  return KeyHash{Mix(fnv), Mix(other ^ 0x9E3779B97F4A7C15ULL) ^ text.size()};
+}
+
+RecordFacts Compact(const RecordKeys& keys) {
+  RecordFacts facts;
+  for (const std::string& id : keys.ids) {
+    facts.ids.push_back(IdKey{HashKey(SourceOf(id)), HashKey(id)});
+  }
+  facts.has_doi = !keys.doi.empty();
+  if (facts.has_doi) facts.doi = HashKey(keys.doi);
+  facts.has_title = !keys.title_key.empty();
+  if (facts.has_title) facts.title = HashKey(keys.title_key);
+  facts.has_pt = keys.has_pt;
+  facts.addresses = keys.addresses;
+  facts.addresses_without_country = keys.addresses_without_country;
+  facts.label = keys.label;
+  return facts;
+}
 
 bool Deduper::SameSourceOtherId(const RecordFacts& facts,
                                 std::uint64_t kept) const {
   auto it = kept_ids_.find(kept);
   if (it == kept_ids_.end()) return false;
-  for (const std::string& mine : facts.ids) {
-    for (const std::string& theirs : it->second) {
-      if (SourceOf(mine) == SourceOf(theirs) && mine != theirs) return true;
+  for (const IdKey& mine : facts.ids) {
+    for (const IdKey& theirs : it->second) {
+      if (mine.source == theirs.source && !(mine.id == theirs.id)) return true;
     }
   }
   return false;
@@ -197,23 +232,23 @@ bool Deduper::SameSourceOtherId(const RecordFacts& facts,
 std::uint64_t Deduper::Offer(std::uint64_t handle, const RecordFacts& facts,
                              std::string* why) {
   std::uint64_t kept = kKept;
-  for (const std::string& id : facts.ids) {
-    auto it = ids_.find(id);
+  for (const IdKey& id : facts.ids) {
+    auto it = ids_.find(id.id);
     if (it != ids_.end()) {
       kept = it->second;
-      *why = "same id " + id;
+      *why = "same id";
       break;
     }
   }
-  if (kept == kKept && !facts.doi.empty()) {
+  if (kept == kKept && facts.has_doi) {
     auto it = dois_.find(facts.doi);
     if (it != dois_.end() && !SameSourceOtherId(facts, it->second)) {
       kept = it->second;
-      *why = "same DOI " + facts.doi;
+      *why = "same DOI";
     }
   }
-  if (kept == kKept && facts.doi.empty() && !facts.title_key.empty()) {
-    auto it = titles_.find(facts.title_key);
+  if (kept == kKept && !facts.has_doi && facts.has_title) {
+    auto it = titles_.find(facts.title);
     if (it != titles_.end() && !SameSourceOtherId(facts, it->second)) {
       kept = it->second;
       *why = "same title, year and first author";
@@ -222,12 +257,11 @@ std::uint64_t Deduper::Offer(std::uint64_t handle, const RecordFacts& facts,
   // Every key of a copy leads to the kept record, so that a third copy
   // sharing only this one's id or DOI is found too.
   const std::uint64_t target = kept == kKept ? handle : kept;
-  std::vector<std::string>& target_ids = kept_ids_[target];
-  for (const std::string& id : facts.ids) {
-    if (ids_.emplace(id, target).second) target_ids.push_back(id);
+  for (const IdKey& id : facts.ids) {
+    if (ids_.emplace(id.id, target).second) kept_ids_[target].push_back(id);
   }
-  if (!facts.doi.empty()) dois_.emplace(facts.doi, target);
-  if (!facts.title_key.empty()) titles_.emplace(facts.title_key, target);
+  if (facts.has_doi) dois_.emplace(facts.doi, target);
+  if (facts.has_title) titles_.emplace(facts.title, target);
   return kept;
 }
 

@@ -20,17 +20,50 @@
 
 namespace convert {
 
-struct RecordFacts {
+// The keys and counts of a record as text.
+struct RecordKeys {
   std::vector<std::string> ids;  // "WOS:000123", "SCOPUS:2-s2.0-...", ...
   std::string doi;               // normalised; empty when none
   std::string title_key;         // empty when the record has no title
   std::string label;             // for the log: the UT, else the DOI
   bool has_pt = false;
-  int addresses = 0;  // C1 lines
-  int addresses_without_country = 0;
+  std::uint32_t addresses = 0;  // C1 lines
+  std::uint32_t addresses_without_country = 0;
 };
 
-RecordFacts FactsOf(const Record& record);
+RecordKeys KeysOf(const Record& record);
+
+// A key as the dedup holds it: 128 bits of two independent hashes of its
+// text, so that the keys of millions of records take little memory; two
+// different keys share them with a probability near 2^-128 per pair.
+struct KeyHash {
+  std::uint64_t a = 0, b = 0;
+  bool operator==(const KeyHash&) const = default;
+};
+struct KeyHashHasher {
+  std::size_t operator()(const KeyHash& key) const { return key.a; }
+};
+KeyHash HashKey(std::string_view text);
+
+struct IdKey {
+  KeyHash source;  // of "WOS", "SCOPUS", "OPENALEX": the id's prefix
+  KeyHash id;      // of the whole id
+};
+
+// What the converter keeps of each record until it is written.
+struct RecordFacts {
+  std::vector<IdKey> ids;
+  KeyHash doi, title;
+  bool has_doi = false, has_title = false, has_pt = false;
+  std::uint32_t addresses = 0;
+  std::uint32_t addresses_without_country = 0;
+  std::string label;
+};
+
+RecordFacts Compact(const RecordKeys& keys);
+inline RecordFacts FactsOf(const Record& record) {
+  return Compact(KeysOf(record));
+}
 
 // "https://doi.org/10.1/AB" -> "10.1/ab"; empty when it is no DOI.
 std::string NormalDoi(std::string_view doi);
@@ -50,17 +83,18 @@ std::string TitleKey(std::string_view title, std::string_view year,
 class Deduper {
  public:
   static constexpr std::uint64_t kKept = ~std::uint64_t{0};
-  // Returns kKept, or the handle of the kept copy with `why` ("same DOI
-  // 10.1/x"). `handle` names the record to the caller.
+  // Returns kKept, or the handle of the kept copy with `why` ("same
+  // DOI"). `handle` names the record to the caller.
   std::uint64_t Offer(std::uint64_t handle, const RecordFacts& facts,
                       std::string* why);
 
  private:
   bool SameSourceOtherId(const RecordFacts& facts, std::uint64_t kept) const;
 
-  std::unordered_map<std::string, std::uint64_t> ids_, dois_, titles_;
+  using KeyMap = std::unordered_map<KeyHash, std::uint64_t, KeyHashHasher>;
+  KeyMap ids_, dois_, titles_;
   // The ids that lead to each kept record.
-  std::unordered_map<std::uint64_t, std::vector<std::string>> kept_ids_;
+  std::unordered_map<std::uint64_t, std::vector<IdKey>> kept_ids_;
 };
 
 }  // namespace convert

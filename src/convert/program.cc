@@ -1,12 +1,14 @@
 #include "convert/program.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +100,10 @@ Status ExpandInputs(const std::vector<std::string>& args,
       }
     }
     ::closedir(dir);
+    if (names.empty()) {
+      return Status::Fail(
+          errors::Input(arg, "is a directory with no files", 0));
+    }
     std::sort(names.begin(), names.end());
     files->insert(files->end(), names.begin(), names.end());
   }
@@ -379,7 +385,20 @@ std::vector<std::string> DropDuplicates(const Options& options,
   return lines;
 }
 
+// The kept records in input order. A corpus of plain-text records alone
+// keeps every byte between them too: the first export's header, the
+// joins of exports, the tail, so that one export given (also twice, or
+// cut with an overlap) comes back as it was and its run with it. A corpus
+// that mixes in records of other layouts gets no header and no lines but
+// blank ones between records: no line of it claims that the whole file is
+// one vendor's export.
 Status WriteCorpus(std::vector<FileResult>* files, CorpusWriter* writer) {
+  bool pure = true;
+  for (const FileResult& file : *files) {
+    for (const RecordInfo& info : file.records) {
+      if (info.kept && !info.raw) pure = false;
+    }
+  }
   bool first = true;
   std::string tail, lead, bytes;
   for (FileResult& file : *files) {
@@ -391,20 +410,20 @@ Status WriteCorpus(std::vector<FileResult>* files, CorpusWriter* writer) {
       if (!info.kept) continue;
       const std::string_view body =
           std::string_view(bytes).substr(info.lead, info.body);
+      const bool crlf =
+          body.size() >= 2 && body.substr(body.size() - 2) == "\r\n";
       if (first) {
-        lead = info.raw ? file.preamble : "";
+        lead = info.raw && pure ? file.preamble : "";
       } else if (!info.raw) {
         lead = "\n";
-      } else if (r == 0) {
-        lead = body.size() >= 2 && body.substr(body.size() - 2) == "\r\n"
-                   ? "\r\n"
-                   : "\n";
+      } else if (r == 0 || !pure) {
+        lead = crlf ? "\r\n" : "\n";
       } else {
         lead.assign(bytes, 0, info.lead);
       }
       first = false;
       RETURN_IF_ERROR(writer->Add(lead, body));
-      tail.assign(bytes, info.lead + info.body, info.tail);
+      tail.assign(bytes, info.lead + info.body, pure ? info.tail : 0);
     }
     RETURN_IF_ERROR(spool.Close());
     if (!file.spool_is_input) std::remove(file.spool.c_str());
@@ -563,6 +582,60 @@ Status Commit(const std::string& dir, const std::string& tmp,
   return Status();
 }
 
+// Removes the temporary directory when the conversion ends, and also when
+// SIGINT, SIGTERM or SIGHUP ends it: while it lives those signals are
+// blocked in every thread but one of its own, which waits for them,
+// removes the directory and then lets the signal end the process.
+class TemporaryDirectory {
+ public:
+  explicit TemporaryDirectory(std::string dir) : dir_(std::move(dir)) {
+    sigemptyset(&signals_);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, kWake}) sigaddset(&signals_, sig);
+    pthread_sigmask(SIG_BLOCK, &signals_, &old_mask_);
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  ~TemporaryDirectory() {
+    Remove();
+    done_.store(true);
+    pthread_kill(watcher_.native_handle(), kWake);
+    watcher_.join();
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+ private:
+  static constexpr int kWake = SIGUSR1;
+
+  void Remove() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Watch() {
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&signals_, &sig) != 0) continue;
+      if (sig == kWake) {
+        if (done_.load()) return;
+        continue;
+      }
+      Remove();
+      std::signal(sig, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, sig);
+      pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+      std::raise(sig);
+    }
+  }
+
+  std::string dir_;
+  sigset_t signals_;
+  sigset_t old_mask_;
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
+
 Status Convert(const Options& options, std::FILE* err) {
   std::vector<std::string> inputs;
   RETURN_IF_ERROR(ExpandInputs(options.inputs, &inputs));
@@ -573,13 +646,7 @@ Status Convert(const Options& options, std::FILE* err) {
     return Status::Fail(errors::Output(
         options.out_dir, "cannot make a temporary directory", errno));
   }
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{tmp};
+  TemporaryDirectory cleanup(tmp);
 
   std::vector<FileResult> files(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -633,9 +700,12 @@ Status Convert(const Options& options, std::FILE* err) {
           : std::to_string(outputs.size()) + " parts in " + options.out_dir;
   Say(err, std::to_string(files.size()) +
                (files.size() == 1 ? " file, " : " files, ") +
-               std::to_string(totals.read) + " records read, " +
+               std::to_string(totals.read) +
+               (totals.read == 1 ? " record read, " : " records read, ") +
                std::to_string(totals.kept) + " kept, " +
-               std::to_string(totals.dropped) + " duplicates dropped, " +
+               std::to_string(totals.dropped) +
+               (totals.dropped == 1 ? " duplicate dropped, "
+                                    : " duplicates dropped, ") +
                std::to_string(totals.no_address) +
                " without addresses; wrote " + wrote);
   return Status();

@@ -30,13 +30,13 @@ TEST(DedupTest, FactsFromRawAndFromFields) {
       "PT J\r\nAU Smith, J\r\n   Jones, K\r\nTI A Long\r\n   Title\r\n"
       "C1 [Smith, J] Univ A, Paris, France.\r\n   Lab Nowhere.\r\n"
       "DI 10.1/XY\r\nPY 2001\r\nUT WOS:0001\r\nER\r\n";
-  RecordFacts facts = FactsOf(raw);
+  RecordKeys facts = KeysOf(raw);
   EXPECT_EQ(facts.ids, (std::vector<std::string>{"WOS:0001"}));
   EXPECT_EQ(facts.doi, "10.1/xy");
   EXPECT_EQ(facts.title_key, "alongtitle|2001|smith");
   EXPECT_TRUE(facts.has_pt);
-  EXPECT_EQ(facts.addresses, 2);
-  EXPECT_EQ(facts.addresses_without_country, 1);
+  EXPECT_EQ(facts.addresses, 2u);
+  EXPECT_EQ(facts.addresses_without_country, 1u);
   EXPECT_EQ(facts.label, "WOS:0001");
 
   Record fields = Fields({{"AU", {"Smith, J"}},
@@ -44,21 +44,32 @@ TEST(DedupTest, FactsFromRawAndFromFields) {
                           {"PY", {"2001"}},
                           {"UT", {"SCOPUS:2-s2.0-1"}}});
   fields.extra_ids = {"OPENALEX:W5"};
-  facts = FactsOf(fields);
+  facts = KeysOf(fields);
   EXPECT_EQ(facts.ids,
             (std::vector<std::string>{"SCOPUS:2-S2.0-1", "OPENALEX:W5"}));
   EXPECT_EQ(facts.title_key, "alongtitle|2001|smith");
   EXPECT_FALSE(facts.has_pt);
-  EXPECT_EQ(facts.addresses, 0);
+  EXPECT_EQ(facts.addresses, 0u);
 }
 
 RecordFacts Facts(std::vector<std::string> ids, std::string doi,
                   std::string title) {
-  RecordFacts f;
-  f.ids = std::move(ids);
-  f.doi = std::move(doi);
-  f.title_key = std::move(title);
-  return f;
+  RecordKeys keys;
+  keys.ids = std::move(ids);
+  keys.doi = std::move(doi);
+  keys.title_key = std::move(title);
+  return Compact(keys);
+}
+
+TEST(DedupTest, HashesTellKeysApart) {
+  EXPECT_EQ(HashKey("10.1/a"), HashKey("10.1/a"));
+  EXPECT_FALSE(HashKey("10.1/a") == HashKey("10.1/b"));
+  EXPECT_FALSE(HashKey("") == HashKey(std::string(1, '\0')));
+  const RecordFacts facts = Facts({"WOS:1", "OPENALEX:W2"}, "", "");
+  ASSERT_EQ(facts.ids.size(), 2u);
+  EXPECT_EQ(facts.ids[0].source, HashKey("WOS"));
+  EXPECT_EQ(facts.ids[1].source, HashKey("OPENALEX"));
+  EXPECT_FALSE(facts.has_doi || facts.has_title);
 }
 
 TEST(DedupTest, IdThenDoiThenTitleForRecordsWithoutDoi) {
@@ -66,10 +77,10 @@ TEST(DedupTest, IdThenDoiThenTitleForRecordsWithoutDoi) {
   std::string why;
   EXPECT_EQ(d.Offer(1, Facts({"WOS:1"}, "10.1/a", "t1"), &why), Deduper::kKept);
   EXPECT_EQ(d.Offer(2, Facts({"SCOPUS:9"}, "10.1/a", "other"), &why), 1u);
-  EXPECT_EQ(why, "same DOI 10.1/a");
+  EXPECT_EQ(why, "same DOI");
   // A third copy that shares only the second's id is found too.
   EXPECT_EQ(d.Offer(3, Facts({"SCOPUS:9"}, "", ""), &why), 1u);
-  EXPECT_EQ(why, "same id SCOPUS:9");
+  EXPECT_EQ(why, "same id");
   // Title, year and author: only for a record without a DOI.
   EXPECT_EQ(d.Offer(4, Facts({"OPENALEX:W1"}, "", "t1"), &why), 1u);
   EXPECT_EQ(why, "same title, year and first author");

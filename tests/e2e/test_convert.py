@@ -2,9 +2,12 @@
 through (a run on the converted file equals a run on the export, also when
 the export comes twice or cut in two with an overlap), the tab-delimited
 exports, the parts, and bad input and outputs."""
+import glob
 import os
 import re
+import signal
 import subprocess
+import time
 import unittest
 import zipfile
 
@@ -70,7 +73,7 @@ class PassThroughTest(unittest.TestCase):
                       done.stderr)
         with open(os.path.join(out, "convert-log.txt")) as f:
             log = f.read()
-        self.assertEqual(log.count(": same id "), 30)
+        self.assertEqual(log.count(": same id as "), 30)
         self.assertIn("record 1 (ISI:", log)
 
     def test_utf16_with_bom_reads_as_the_utf8_export(self):
@@ -164,6 +167,102 @@ class TabDelimitedTest(unittest.TestCase):
                     self.assertEqual(done.returncode, 0, done.stderr)
                     self.assertTrue(os.path.exists(
                         os.path.join(report, "report.html")))
+
+
+class DuplicatesAcrossFilesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        need_convert()
+
+    def test_tab_and_plain_copies_of_one_export(self):
+        """The plain text that a tab-delimited export converts to, given
+        with the export (and a second, different export), keeps each work
+        once, the copy first in input order; --jobs changes nothing."""
+        work = scratch(self)
+        tab = shared("wos-tab", "scientopy_2017_66col.txt")
+        other = shared("wos", "dsecitan_proceedings.txt")
+        plain_dir = os.path.join(work, "plain")
+        convert_ok(self, ["--out", plain_dir, tab])
+        plain = os.path.join(plain_dir, "data.txt")
+        outputs = []
+        for jobs in ("1", "3"):
+            out = os.path.join(work, "jobs" + jobs)
+            done = convert_ok(self, ["--out", out, "--jobs", jobs, plain,
+                                     other, tab])
+            self.assertIn("396 records read, 271 kept, 125 duplicates "
+                          "dropped", done.stderr)
+            entries = log_entries(out)
+            self.assertEqual(entries[tab]["duplicates dropped"], 125)
+            self.assertEqual(entries[plain]["records kept"], 125)
+            with open(os.path.join(out, "data.txt"), "rb") as f:
+                outputs.append(f.read())
+            with open(os.path.join(out, "convert-log.txt")) as f:
+                log = f.read()
+            self.assertEqual(log.count(": same id as "), 125)
+        self.assertEqual(outputs[0], outputs[1])
+        # The second export's header is not repeated in the middle.
+        with open(plain, "rb") as a, open(other, "rb") as b:
+            second = b.read()
+            self.assertEqual(outputs[0], a.read() + b"\n" +
+                             second[record_starts(second)[0]:])
+
+
+class MixedLayoutsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        need_convert()
+
+    def test_a_mixed_corpus_has_no_header_lines(self):
+        """Plain-text records among tab-delimited ones: no export's header
+        or EF line is written, the records keep their bytes."""
+        plain = shared("wos", "dsecitan_proceedings.txt")
+        tab = shared("wos-tab", "labnetwork_crlf_bom.txt")
+        out = os.path.join(scratch(self), "out")
+        convert_ok(self, ["--out", out, plain, tab])
+        with open(os.path.join(out, "data.txt"), "rb") as f:
+            data = f.read()
+        with open(plain, "rb") as f:
+            export = f.read()
+        self.assertTrue(data.startswith(b"PT "))
+        self.assertIsNone(re.search(rb"^(FN|VR|EF)\b", data, re.M))
+        self.assertIn(export[record_starts(export)[0]:export.rindex(b"ER")],
+                      data)
+        self.assertEqual(len(re.findall(rb"^PT ", data, re.M)), 146 + 212)
+        self.assertEqual(run_affilnet(out).returncode, 0)
+
+
+class PreferTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        need_convert()
+
+    def test_prefer_decides_which_source_keeps_the_copy(self):
+        """The Scopus export with its WoS twin (shared DOIs): by default the
+        WoS copies stay, with --prefer scopus the Scopus ones."""
+        scopus = shared("scopus", "poultry_scopus_twin.csv")
+        wos = shared("scopus", "poultry_wos_twin.txt")
+        work = scratch(self)
+        probe = convert(["--out", os.path.join(work, "probe"), scopus])
+        if probe.returncode != 0:
+            self.skipTest("the Scopus reader is not in this tree: " +
+                          probe.stderr)
+        for prefer, kept in (("wos,scopus,openalex", wos),
+                             ("scopus", scopus)):
+            with self.subTest(prefer=prefer):
+                out = os.path.join(work, prefer.split(",")[0])
+                convert_ok(self, ["--out", out, "--prefer", prefer, scopus,
+                                  wos])
+                with open(os.path.join(out, "convert-log.txt")) as f:
+                    dropped = f.read().split("Duplicates dropped:\n")[1]
+                lines = dropped.splitlines()
+                self.assertGreater(len(lines), 0)
+                for line in lines:
+                    self.assertRegex(line, r"^  (\S+) record \d+ \(.*\): "
+                                     r"same (id|DOI|title.*) as (\S+) "
+                                     r"record \d+ .*, which is kept$")
+                    self.assertTrue(line.endswith("which is kept"))
+                    self.assertIn(" as %s record " % kept, line)
+                    self.assertFalse(line.startswith("  " + kept))
 
 
 class PartsTest(unittest.TestCase):
@@ -290,13 +389,46 @@ class BadInputTest(unittest.TestCase):
         with open(good, "rb") as a, open(data, "rb") as b:
             self.assertEqual(a.read(), b.read())
 
-    def test_missing_input(self):
+    def test_a_signal_leaves_nothing_behind(self):
+        with open(shared("wos", "metaknowledge_manyauthors.txt"), "rb") as f:
+            export = f.read()
+        work = scratch(self)
+        inputs = []
+        for i in range(100):
+            inputs.append(os.path.join(work, "in%03d.txt" % i))
+            with open(inputs[-1], "wb") as f:
+                f.write(export)
+        out = os.path.join(work, "out")
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig):
+                run = subprocess.Popen(
+                    [CONVERT_BIN, "--jobs", "1", "--out", out] + inputs,
+                    stderr=subprocess.DEVNULL)
+                deadline = time.time() + 30
+                while (not glob.glob(os.path.join(out, ".affilnet-*")) and
+                       time.time() < deadline):
+                    time.sleep(0.002)
+                run.send_signal(sig)
+                status = run.wait()
+                if status == 0:
+                    self.skipTest("the conversion ended before the signal")
+                self.assertEqual(status, -sig)
+                self.assertEqual(os.listdir(out), [])
+
+    def test_missing_input_and_empty_directory(self):
         work = scratch(self)
         done = convert(["--out", os.path.join(work, "out"), "nothing.txt"],
                        cwd=work)
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stderr, "affilnet-convert: nothing.txt: cannot "
                          "open (No such file or directory)\n")
+        os.mkdir(os.path.join(work, "empty"))
+        done = convert(["--out", os.path.join(work, "out"), "empty"],
+                       cwd=work)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "affilnet-convert: empty: is a "
+                         "directory with no files\n")
+        self.assertFalse(os.path.exists(os.path.join(work, "out")))
 
 
 if __name__ == "__main__":
