@@ -21,7 +21,9 @@ std::string WosCountry(std::string_view name_or_code);
 // One affiliation as its source writes it, department first ("Department
 // of X, University of Y, City, Country"), as a Web of Science address:
 // the field naming the organisation first, the other fields after it, the
-// country last. With `as_written`, names keep their words.
+// country last (see organisation.h for the rule). With `as_written`, names
+// keep their words; the country is spelled the export's way either way.
+// The result has no final full stop; an empty text gives an empty one.
 std::string AffiliationToAddress(std::string_view affiliation, bool as_written);
 
 }  // namespace convert
