@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,25 +79,27 @@ std::int64_t Integer(dom::element value, std::int64_t absent) {
   }
 }
 
-// The elements of an array member; none for any other value.
-dom::array Elements(dom::element value) {
+// The elements of an array member (the members of an object member); none
+// for any other value.
+std::optional<dom::array> ArrayOf(dom::element value) {
   dom::array array;
-  if (value.get_array().get(array) != simdjson::SUCCESS) return dom::array();
+  if (value.get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
   return array;
 }
 
-dom::object Members(dom::element value) {
+std::optional<dom::object> ObjectOf(dom::element value) {
   dom::object object;
-  if (value.get_object().get(object) != simdjson::SUCCESS) return dom::object();
+  if (value.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
   return object;
 }
 
 std::vector<std::string> TextList(dom::element value) {
   std::vector<std::string> out;
-  for (dom::element item : Elements(value)) {
-    std::string text = Text(item);
-    if (!text.empty()) out.push_back(std::move(text));
-  }
+  if (auto items = ArrayOf(value))
+    for (dom::element item : *items) {
+      std::string text = Text(item);
+      if (!text.empty()) out.push_back(std::move(text));
+    }
   return out;
 }
 
@@ -104,69 +107,74 @@ std::vector<std::string> TextList(dom::element value) {
 // itself when it is a string.
 std::vector<std::string> NameList(dom::element value) {
   std::vector<std::string> out;
-  for (dom::element item : Elements(value)) {
-    std::string text =
-        item.is_string() ? Text(item) : Member(item, "display_name");
-    if (!text.empty()) out.push_back(std::move(text));
-  }
+  if (auto items = ArrayOf(value))
+    for (dom::element item : *items) {
+      std::string text =
+          item.is_string() ? Text(item) : Member(item, "display_name");
+      if (!text.empty()) out.push_back(std::move(text));
+    }
   return out;
 }
 
 // grants and awards: "Funder [award id]"; funders: "Funder".
 void AddFunding(dom::element value, std::vector<std::string>* out) {
-  for (dom::element item : Elements(value)) {
-    std::string funder = Member(item, "funder_display_name");
-    if (funder.empty()) funder = Member(item, "display_name");
-    std::string award = Member(item, "award_id");
-    if (award.empty()) award = Member(item, "funder_award_id");
-    if (funder.empty()) continue;
-    std::string entry = award.empty() ? funder : funder + " [" + award + "]";
-    if (std::find(out->begin(), out->end(), entry) == out->end())
-      out->push_back(std::move(entry));
-  }
+  if (auto items = ArrayOf(value))
+    for (dom::element item : *items) {
+      std::string funder = Member(item, "funder_display_name");
+      if (funder.empty()) funder = Member(item, "display_name");
+      std::string award = Member(item, "award_id");
+      if (award.empty()) award = Member(item, "funder_award_id");
+      if (funder.empty()) continue;
+      std::string entry = award.empty() ? funder : funder + " [" + award + "]";
+      if (std::find(out->begin(), out->end(), entry) == out->end())
+        out->push_back(std::move(entry));
+    }
 }
 
 openalex::WorkInstitution Institution(dom::element value) {
   openalex::WorkInstitution inst;
-  for (auto [key, member] : Members(value)) {
-    if (key == "id")
-      inst.id = openalex::ShortId(Text(member));
-    else if (key == "display_name")
-      inst.display_name = Text(member);
-    else if (key == "ror")
-      inst.ror = Text(member);
-    else if (key == "country_code")
-      inst.country_code = Text(member);
-    else if (key == "type")
-      inst.type = Text(member);
-    else if (key == "lineage")
-      for (std::string& id : TextList(member))
-        inst.lineage.push_back(openalex::ShortId(id));
-  }
+  if (auto members = ObjectOf(value))
+    for (auto [key, member] : *members) {
+      if (key == "id")
+        inst.id = openalex::ShortId(Text(member));
+      else if (key == "display_name")
+        inst.display_name = Text(member);
+      else if (key == "ror")
+        inst.ror = Text(member);
+      else if (key == "country_code")
+        inst.country_code = Text(member);
+      else if (key == "type")
+        inst.type = Text(member);
+      else if (key == "lineage")
+        for (std::string& id : TextList(member))
+          inst.lineage.push_back(openalex::ShortId(id));
+    }
   return inst;
 }
 
 openalex::Authorship Authorship(dom::element value) {
   openalex::Authorship out;
   std::vector<std::string> singular;
-  for (auto [key, member] : Members(value)) {
-    if (key == "author") {
-      out.display_name = Member(member, "display_name");
-      out.author_id = openalex::ShortId(Member(member, "id"));
-    } else if (key == "raw_author_name") {
-      out.raw_author_name = Text(member);
-    } else if (key == "is_corresponding") {
-      out.is_corresponding = member.is_bool() && bool(member);
-    } else if (key == "institutions") {
-      for (dom::element item : Elements(member))
-        out.institutions.push_back(Institution(item));
-    } else if (key == "raw_affiliation_strings") {
-      out.raw_affiliations = TextList(member);
-    } else if (key == "raw_affiliation_string") {
-      std::string text = Text(member);
-      if (!text.empty()) singular.push_back(std::move(text));
+  if (auto members = ObjectOf(value))
+    for (auto [key, member] : *members) {
+      if (key == "author") {
+        out.display_name = Member(member, "display_name");
+        out.author_id = openalex::ShortId(Member(member, "id"));
+      } else if (key == "raw_author_name") {
+        out.raw_author_name = Text(member);
+      } else if (key == "is_corresponding") {
+        out.is_corresponding = member.is_bool() && bool(member);
+      } else if (key == "institutions") {
+        if (auto items = ArrayOf(member))
+          for (dom::element item : *items)
+            out.institutions.push_back(Institution(item));
+      } else if (key == "raw_affiliation_strings") {
+        out.raw_affiliations = TextList(member);
+      } else if (key == "raw_affiliation_string") {
+        std::string text = Text(member);
+        if (!text.empty()) singular.push_back(std::move(text));
+      }
     }
-  }
   if (out.raw_affiliations.empty()) out.raw_affiliations = std::move(singular);
   return out;
 }
@@ -176,11 +184,13 @@ openalex::Authorship Authorship(dom::element value) {
 // memory).
 std::string Abstract(dom::element value) {
   std::vector<std::pair<std::int64_t, std::string_view>> words;
-  for (auto [word, positions] : Members(value))
-    for (dom::element item : Elements(positions)) {
-      const std::int64_t position = Integer(item, -1);
-      if (position >= 0) words.emplace_back(position, word);
-    }
+  if (auto members = ObjectOf(value))
+    for (auto [word, positions] : *members)
+      if (auto items = ArrayOf(positions))
+        for (dom::element item : *items) {
+          const std::int64_t position = Integer(item, -1);
+          if (position >= 0) words.emplace_back(position, word);
+        }
   std::stable_sort(
       words.begin(), words.end(),
       [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -241,7 +251,7 @@ openalex::Work Work(dom::object object) {
     } else if (key == "referenced_works") {
       if (work.referenced_works_count < 0 && value.is_array())
         work.referenced_works_count =
-            static_cast<std::int64_t>(Elements(value).size());
+            static_cast<std::int64_t>(ArrayOf(value)->size());
     } else if (key == "keywords") {
       work.keywords = NameList(value);
     } else if (key == "concepts") {
@@ -254,8 +264,9 @@ openalex::Work Work(dom::object object) {
     } else if (key == "abstract_inverted_index") {
       work.abstract = Abstract(value);
     } else if (key == "authorships") {
-      for (dom::element item : Elements(value))
-        work.authorships.push_back(Authorship(item));
+      if (auto items = ArrayOf(value))
+        for (dom::element item : *items)
+          work.authorships.push_back(Authorship(item));
     }
   }
   if (work.title.empty()) work.title = std::move(display_name);
