@@ -47,6 +47,13 @@ struct Record {
   // Web of Science plain text: the record from "PT " through the line end
   // after "ER", as read. Empty for the other sources.
   std::string raw;
+  // Web of Science plain text: the bytes between the previous record (or
+  // the start of the file) and `raw`: the file's header before its first
+  // record, blank lines, the EF, FN and VR lines where exports were joined.
+  // `tail`, on the file's last record only, holds the bytes after it ("EF").
+  // They let the writer give back a whole export byte for byte.
+  std::string lead;
+  std::string tail;
   // The other sources: the fields in the order they are written, without
   // ER. Tags with no value are left out.
   std::vector<Field> fields;
