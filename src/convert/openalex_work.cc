@@ -36,7 +36,8 @@ std::string Clean(std::string_view text) {
 
 std::string WithoutCommas(std::string_view text) {
   std::string out;
-  for (char c : text) out += c == ',' ? ' ' : c;
+  for (char c : text)
+    if (c != ',') out += c;
   return out;
 }
 
@@ -217,6 +218,9 @@ std::string FallbackAddress(std::string_view raw, bool as_written) {
   std::string text = Clean(AffiliationToAddress(Clean(raw), as_written));
   while (!text.empty() && (text.back() == '.' || text.back() == ' '))
     text.pop_back();
+  // Without a comma the run would read no institution at all: the text is
+  // then the name, with an empty country field after it.
+  if (!text.empty() && text.find(',') == std::string::npos) text += ',';
   return text;
 }
 

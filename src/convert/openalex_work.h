@@ -14,8 +14,9 @@
 // An authorship without an identified institution falls back to its raw
 // affiliation strings, each written by AffiliationToAddress; the old
 // schema's institution objects with a null id carry such a string as their
-// display_name and are taken the same way. Equal fallback addresses are
-// one line. The corresponding authors give RP, one piece per address.
+// display_name and are taken the same way; one without a comma becomes a
+// name with an empty country ("Name,."). Equal fallback addresses are one
+// line. The corresponding authors give RP, one piece per address.
 #ifndef AFFILNET_CONVERT_OPENALEX_WORK_H_
 #define AFFILNET_CONVERT_OPENALEX_WORK_H_
 
