@@ -180,25 +180,47 @@ openalex::Authorship Authorship(dom::element value) {
 }
 
 // The abstract is stored as word -> positions; the words are put back in
-// the order of their positions (sorted, so a hostile position costs no
-// memory).
+// the order of their positions: straight into their places when the
+// positions are dense (as they are), sorted otherwise, so that a hostile
+// position costs no memory.
 std::string Abstract(dom::element value) {
   std::vector<std::pair<std::int64_t, std::string_view>> words;
+  std::int64_t highest = -1;
   if (auto members = ObjectOf(value))
     for (auto [word, positions] : *members)
       if (auto items = ArrayOf(positions))
         for (dom::element item : *items) {
           const std::int64_t position = Integer(item, -1);
-          if (position >= 0) words.emplace_back(position, word);
+          if (position < 0) continue;
+          words.emplace_back(position, word);
+          highest = std::max(highest, position);
         }
+  std::string out;
+  auto add = [&out](std::string_view word) {
+    if (word.empty()) return;
+    if (!out.empty()) out += ' ';
+    out += word;
+  };
+  if (highest >= 0 &&
+      static_cast<std::uint64_t>(highest) < 2 * words.size() + 64) {
+    std::vector<std::string_view> slots(static_cast<std::size_t>(highest) + 1);
+    std::vector<std::pair<std::int64_t, std::string_view>> again;
+    for (const auto& [position, word] : words) {
+      auto& slot = slots[static_cast<std::size_t>(position)];
+      if (slot.data() == nullptr)
+        slot = word;
+      else
+        again.emplace_back(position, word);  // a position given twice
+    }
+    if (again.empty()) {
+      for (std::string_view word : slots) add(word);
+      return out;
+    }
+  }
   std::stable_sort(
       words.begin(), words.end(),
       [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string out;
-  for (const auto& [position, word] : words) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
+  for (const auto& [position, word] : words) add(word);
   return out;
 }
 

@@ -18,18 +18,20 @@ bool IsSpace(char c) {
 
 // A value on one line: control characters (a line end would break the
 // tagged layout) become blanks, runs of blanks one blank, none at the ends.
+// Runs of other bytes are copied whole: most values need no change.
 std::string Clean(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool blank = false;
-  for (char c : text) {
-    if (IsSpace(c)) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    out += c;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i < n && IsSpace(text[i])) ++i;
+    if (i == n) break;
+    if (!out.empty()) out += ' ';
+    std::size_t end = i;
+    while (end < n && !IsSpace(text[end])) ++end;
+    out.append(text.data() + i, end - i);
+    i = end;
   }
   return out;
 }
