@@ -66,9 +66,9 @@ say "package: $deb"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 
-# Exactly the two programs and their pages; the libraries they need.
+# Exactly the three programs and their pages; the libraries they need.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-expected="./usr/bin/affilnet ./usr/bin/affilnet-report ./usr/share/man/man1/affilnet-report.1.gz ./usr/share/man/man1/affilnet.1.gz "
+expected="./usr/bin/affilnet ./usr/bin/affilnet-convert ./usr/bin/affilnet-report ./usr/share/man/man1/affilnet-convert.1.gz ./usr/share/man/man1/affilnet-report.1.gz ./usr/share/man/man1/affilnet.1.gz "
 [ "$files" = "$expected" ] || fail "files: $files"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libigraph; do

@@ -1,5 +1,7 @@
 #include "convert/dedup.h"
 
+#include "convert/line_reader.h"
+
 namespace convert {
 namespace {
 
@@ -81,8 +83,7 @@ void CollectRaw(std::string_view raw, Collected* c) {
   std::string tag;
   std::size_t pos = 0;
   while (pos < raw.size()) {
-    std::size_t end = raw.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = raw.size();
+    const std::size_t end = FindLineEnd(raw.data(), pos, raw.size());
     std::string_view line = raw.substr(pos, end - pos);
     pos = end;
     if (pos < raw.size() && raw[pos] == '\r') ++pos;

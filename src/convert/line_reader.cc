@@ -21,8 +21,7 @@ core::Status LineReader::Fill() {
 core::Status LineReader::Next(std::string_view* line, bool* more) {
   for (;;) {
     const char* base = buf_.data();
-    std::size_t p = start_ + scan_;
-    while (p < end_ && base[p] != '\n' && base[p] != '\r') ++p;
+    const std::size_t p = FindLineEnd(base, start_ + scan_, end_);
     if (p < end_) {
       std::size_t stop = p + 1;
       if (base[p] == '\r') {
@@ -60,6 +59,15 @@ core::Status LineReader::Next(std::string_view* line, bool* more) {
     }
     RETURN_IF_ERROR(Fill());
   }
+}
+
+std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size) {
+  if (from >= size) return size;
+  const void* lf = std::memchr(text + from, '\n', size - from);
+  const std::size_t stop =
+      lf == nullptr ? size : static_cast<const char*>(lf) - text;
+  const void* cr = std::memchr(text + from, '\r', stop - from);
+  return cr == nullptr ? stop : static_cast<const char*>(cr) - text;
 }
 
 std::string_view WithoutLineEnd(std::string_view line) {

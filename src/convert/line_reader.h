@@ -40,6 +40,10 @@ class LineReader {
   std::uint64_t line_offset_ = 0;
 };
 
+// The offset of the first CR or LF in text[from, size), or size: memchr
+// for LF, then for a CR before it, both over memory at vector speed.
+std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size);
+
 // Drops the line end from a line that LineReader gave.
 std::string_view WithoutLineEnd(std::string_view line);
 

@@ -55,7 +55,11 @@ struct RecordInfo {
 struct FileResult {
   std::string path;
   OpenedInput opened;
+  // The record bytes in file order: a file of the temporary directory, or
+  // for plain text read straight from a file, the input itself (whose
+  // records with their leads and tail are the file byte for byte).
   std::string spool;
+  bool spool_is_input = false;
   std::string preamble;  // lead of the first plain-text record
   std::vector<RecordInfo> records;
   std::vector<Institution> institutions;
@@ -184,6 +188,9 @@ class Spool {
   Status Open(const std::string& path, const char* mode) {
     path_ = path;
     file_ = std::fopen(path.c_str(), mode);
+    if (file_ == nullptr && mode[0] == 'r') {
+      return Status::Fail(errors::Input(path, "cannot open", errno));
+    }
     if (file_ == nullptr) {
       return Status::Fail(errors::Output(path, "cannot create", errno));
     }
@@ -200,7 +207,9 @@ class Spool {
   Status Read(std::uint64_t n, std::string* bytes) {
     bytes->resize(n);
     if (n != 0 && std::fread(bytes->data(), 1, n, file_) != n) {
-      return Status::Fail(errors::Output(path_, "cannot read back", errno));
+      return Status::Fail(errors::Input(
+          path_, "cannot be read again: it changed while it was converted",
+          std::ferror(file_) ? errno : 0));
     }
     return Status();
   }
@@ -225,8 +234,14 @@ void ConvertFile(const Options& options, std::atomic<bool>* stop,
                  FileResult* result) {
   auto run = [&]() -> Status {
     RETURN_IF_ERROR(OpenInputFile(result->path, &result->opened));
+    result->spool_is_input = result->opened.format == Format::kWosPlain &&
+                             result->opened.layers.empty();
     Spool spool;
-    RETURN_IF_ERROR(spool.Open(result->spool, "wb"));
+    if (result->spool_is_input) {
+      result->spool = result->path;
+    } else {
+      RETURN_IF_ERROR(spool.Open(result->spool, "wb"));
+    }
     ReadContext context;
     context.path = result->path;
     context.names_as_written = options.names_as_written;
@@ -254,9 +269,11 @@ void ConvertFile(const Options& options, std::atomic<bool>* stop,
           info.raw ? std::string_view(record.lead) : std::string_view();
       const std::string_view tail =
           info.raw ? std::string_view(record.tail) : std::string_view();
-      RETURN_IF_ERROR(spool.Write(lead));
-      RETURN_IF_ERROR(spool.Write(body));
-      RETURN_IF_ERROR(spool.Write(tail));
+      if (!result->spool_is_input) {
+        RETURN_IF_ERROR(spool.Write(lead));
+        RETURN_IF_ERROR(spool.Write(body));
+        RETURN_IF_ERROR(spool.Write(tail));
+      }
       info.lead = lead.size();
       info.body = body.size();
       info.tail = tail.size();
@@ -391,7 +408,7 @@ Status WriteCorpus(const Options& options, const std::string& tmp,
       tail.assign(bytes, info.lead + info.body, info.tail);
     }
     RETURN_IF_ERROR(spool.Close());
-    std::remove(file.spool.c_str());
+    if (!file.spool_is_input) std::remove(file.spool.c_str());
   }
   (void)options;
   (void)tmp;
