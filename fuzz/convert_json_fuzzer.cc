@@ -51,8 +51,7 @@ void Check(const convert::Record& record) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size > kMaxInput) return 0;
-  std::unique_ptr<convert::Input> in =
-      std::make_unique<BytesInput>(data, size);
+  std::unique_ptr<convert::Input> in = std::make_unique<BytesInput>(data, size);
   if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b)
     in = convert::GunzipInput(std::move(in), "fuzz.gz");
   convert::ReadContext context;

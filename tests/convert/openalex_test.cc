@@ -151,19 +151,20 @@ TEST(OpenAlexReader, WritesTheFieldsOfAWork) {
   EXPECT_EQ(FieldOf(r, "DE"), std::vector<std::string>{"Networks; Graphs"});
   EXPECT_EQ(FieldOf(r, "AB"),
             std::vector<std::string>{"Hello world hello again"});
-  // One line per distinct institution with the authors at it; the
-  // institution-less author falls back to the raw affiliation.
+  // One line per distinct institution with the authors at it, the country
+  // as the export spells it; the institution-less author falls back to the
+  // raw affiliation, organisation first.
   EXPECT_EQ(
       FieldOf(r, "C1"),
       (std::vector<std::string>{
           "[van der Berg, Jean-Pierre; Smith, Ann] University of California "
-          "Berkeley, US.",
+          "Berkeley, USA.",
           "[Smith, Ann] Nowhere Institute,.",
-          "[Li, Bo] Dept X, Some College, Lyon, France."}));
+          "[Li, Bo] Some College, Dept X, Lyon, France."}));
   EXPECT_EQ(FieldOf(r, "RP"),
             std::vector<std::string>{
                 "Smith, A (corresponding author), University of California "
-                "Berkeley, US; Smith, A (corresponding author), Nowhere "
+                "Berkeley, USA; Smith, A (corresponding author), Nowhere "
                 "Institute,."});
   EXPECT_EQ(FieldOf(r, "FU"),
             std::vector<std::string>{"National Science Foundation [123]"});
@@ -208,7 +209,7 @@ TEST(OpenAlexReader, ReadsTheOldSchema) {
             (std::vector<std::string>{"Leonard, KJ", "Author, S"}));
   EXPECT_EQ(FieldOf(r, "C1"),
             (std::vector<std::string>{
-                "[Leonard, Kevin J.] University of Toronto, CA.",
+                "[Leonard, Kevin J.] University of Toronto, Canada.",
                 "[Leonard, Kevin J.] Clinic North, Oslo, Norway.",
                 "[Author, Solo] Some Lab, Paris, France."}));
   EXPECT_EQ(r.extra_ids, std::vector<std::string>{"OPENALEX:W6"});
