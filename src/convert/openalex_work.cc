@@ -187,14 +187,16 @@ struct Address {
   std::vector<std::string> authors;  // full names, each once
 };
 
-// One address per distinct institution (key "I…") or fallback text (key
-// "=" + text), in order of first mention.
+// One address per distinct institution or fallback text, in order of first
+// mention. An institution is known by the address it is written as: the
+// schema lists some twice under two ids, with one name and country, and
+// those are one institution of the network.
 class Addresses {
  public:
   // Returns the address's index.
-  std::size_t Add(const std::string& key, std::string text) {
-    auto [it, fresh] = index_.try_emplace(key, list_.size());
-    if (fresh) list_.push_back(Address{std::move(text), {}});
+  std::size_t Add(const std::string& text) {
+    auto [it, fresh] = index_.try_emplace(text, list_.size());
+    if (fresh) list_.push_back(Address{text, {}});
     return it->second;
   }
   void Link(std::size_t at, const std::string& author) {
@@ -323,8 +325,8 @@ Record MakeRecord(const Work& work, bool names_as_written) {
       const std::string name = InstitutionName(inst, names_as_written);
       const std::string country =
           inst.country_code.empty() ? "" : WosCountry(inst.country_code);
-      at.push_back(addresses.Add(
-          inst.id, country.empty() ? name + "," : name + ", " + country));
+      at.push_back(
+          addresses.Add(country.empty() ? name + "," : name + ", " + country));
       if (std::none_of(record.institutions.begin(), record.institutions.end(),
                        [&](const Institution& known) {
                          return known.openalex_id == inst.id;
@@ -343,7 +345,7 @@ Record MakeRecord(const Work& work, bool names_as_written) {
     if (!identified && texts.empty()) texts = authorship.raw_affiliations;
     for (const std::string& raw : texts) {
       std::string text = FallbackAddress(raw, names_as_written);
-      if (!text.empty()) at.push_back(addresses.Add("=" + text, text));
+      if (!text.empty()) at.push_back(addresses.Add(text));
     }
     for (std::size_t i : at) addresses.Link(i, person.full);
     const bool corresponding =

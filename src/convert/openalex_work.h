@@ -2,8 +2,10 @@
 // the converter writes), and its record in the tagged layout.
 //
 // The addresses decide the network, so they follow one rule: a C1 line per
-// distinct institution of the work's authorships (the same OpenAlex id is
-// one institution), in the order the authorships first name them:
+// distinct institution of the work's authorships, in the order the
+// authorships first name them. An institution is known by the address it
+// is written as, so two OpenAlex ids with one name and country (the schema
+// has such twins) are one institution, as they are one vertex:
 //
 //   C1 [Piwowar, Heather; Priem, Jason] Impactstory, USA.
 //       ^ the work's authors at it       ^ display_name ^ country

@@ -217,6 +217,23 @@ TEST(OpenAlexReader, ReadsTheOldSchema) {
   EXPECT_TRUE(r.institutions[0].parent_ids.empty());
 }
 
+TEST(OpenAlexReader, TwinInstitutionsAreOneAddress) {
+  // Two ids with one name and country (as the data holds for CATIE): one
+  // line, so one vertex without a self-pair; both ids are kept.
+  const Result result = Read(
+      R"({"id":"W9","authorships":[{"author":{"display_name":"Ana Ruiz"},)"
+      R"("institutions":[{"id":"I1","display_name":"Catie","country_code":"CR"},)"
+      R"({"id":"I2","display_name":"Catie","country_code":"CR"}]},)"
+      R"({"author":{"display_name":"Bo Li"},"institutions":[{"id":"I2",)"
+      R"("display_name":"Catie","country_code":"CR"}]}]})");
+  ASSERT_EQ(result.error, "");
+  const Record& r = result.records.at(0);
+  EXPECT_EQ(FieldOf(r, "C1"),
+            std::vector<std::string>{"[Ruiz, Ana; Li, Bo] Catie, Costa Rica."});
+  ASSERT_EQ(r.institutions.size(), 2u);
+  EXPECT_EQ(r.institutions[1].openalex_id, "I2");
+}
+
 TEST(OpenAlexReader, NamesThePlaceOfDamage) {
   const struct {
     const char* name;

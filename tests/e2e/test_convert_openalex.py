@@ -5,7 +5,7 @@ result and affilnet-report opens the run. Then the independent check: the
 institutions of each work and the institution network are recomputed here
 straight from the JSON (with Python's json module, none of the converter's
 code), by the rule the converter states: one address per distinct
-institution (OpenAlex id) of a work's authorships, labelled from its
+institution (name and country) of a work's authorships, labelled from its
 display_name as affilnet labels the first field of an address. The result
 must equal the run's cs table, record by record, and its mtrx.net, vertex
 labels and integer counts.
@@ -117,18 +117,18 @@ def needs_affiliation_rule(work):
 
 
 def work_addresses(work):
-    """The address labels of a work: one per distinct institution id, in
+    """The address labels of a work: one per distinct institution, known by
+    its name and country (two ids with one name and country are one), in
     the order its authorships first name them."""
     seen, labels = set(), []
     for authorship in work.get("authorships") or []:
         for inst in authorship.get("institutions") or []:
-            if inst["id"] in seen:
+            name = institution_name(inst["display_name"] or inst.get("ror") or
+                                    inst["id"].rsplit("/", 1)[-1])
+            if (name, inst.get("country_code")) in seen:
                 continue
-            seen.add(inst["id"])
-            labels.append(label_of(institution_name(inst["display_name"] or
-                                                    inst.get("ror") or
-                                                    inst["id"].rsplit("/", 1)[-1])
-                                   + ", X"))
+            seen.add((name, inst.get("country_code")))
+            labels.append(label_of(name + ", X"))
     return labels[:998] + labels[999:]  # affilnet drops address number 999
 
 
