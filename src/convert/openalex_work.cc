@@ -16,10 +16,27 @@ bool IsSpace(char c) {
   return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
 }
 
+bool IsBlankText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsSpace);
+}
+
+// Whether Clean would leave `text` as it is.
+bool IsClean(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.front() == ' ' || text.back() == ' ') return false;
+  char previous = 'x';
+  for (char c : text) {
+    if (IsSpace(c) && (c != ' ' || previous == ' ')) return false;
+    previous = c;
+  }
+  return true;
+}
+
 // A value on one line: control characters (a line end would break the
 // tagged layout) become blanks, runs of blanks one blank, none at the ends.
 // Runs of other bytes are copied whole: most values need no change.
 std::string Clean(std::string_view text) {
+  if (IsClean(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -214,7 +231,7 @@ class Addresses {
 
 std::string InstitutionName(const WorkInstitution& inst, bool as_written) {
   std::string name = inst.display_name;
-  if (Clean(name).empty()) name = inst.ror.empty() ? inst.id : inst.ror;
+  if (IsBlankText(name)) name = inst.ror.empty() ? inst.id : inst.ror;
   return Clean(as_written ? WithoutCommas(name) : WosStyleName(Clean(name)));
 }
 
@@ -231,20 +248,22 @@ std::string FallbackAddress(std::string_view raw, bool as_written) {
 void AddField(Record& record, const char* tag, std::vector<std::string> lines) {
   std::vector<std::string> kept;
   for (auto& line : lines) {
-    std::string clean = Clean(line);
-    if (!clean.empty()) kept.push_back(std::move(clean));
+    if (!IsClean(line)) line = Clean(line);
+    if (!line.empty()) kept.push_back(std::move(line));
   }
   if (!kept.empty()) record.fields.push_back(Field{tag, std::move(kept)});
 }
 
 void AddField(Record& record, const char* tag, std::string line) {
-  AddField(record, tag, std::vector<std::string>{std::move(line)});
+  std::vector<std::string> lines;
+  lines.push_back(std::move(line));
+  AddField(record, tag, std::move(lines));
 }
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
   for (const auto& item : items) {
-    if (Clean(item).empty()) continue;
+    if (IsBlankText(item)) continue;
     if (!out.empty()) out += "; ";
     out += item;
   }
