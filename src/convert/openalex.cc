@@ -664,7 +664,7 @@ class Reader {
       return Bad(start, "a work must be a JSON object");
     ++records_;
     Record record =
-        openalex::MakeRecord(Work(object), context_.names_as_written);
+        openalex::MakeRecord(Work(object), context_.names_as_written, &names_);
     record.ordinal = records_;
     return sink_(std::move(record));
   }
@@ -688,6 +688,7 @@ class Reader {
   const ReadContext& context_;
   const RecordSink& sink_;
   dom::parser parser_;
+  openalex::NameCache names_;
   std::vector<char> buf_;
   std::uint64_t base_ = 0;
   std::size_t filled_ = 0;

@@ -20,16 +20,20 @@ bool IsBlankText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsSpace);
 }
 
-// Whether Clean would leave `text` as it is.
+// Whether Clean would leave `text` as it is. One pass without early exit,
+// which the compiler turns into vector code: most values are long and
+// clean (abstracts, titles).
 bool IsClean(std::string_view text) {
   if (text.empty()) return true;
   if (text.front() == ' ' || text.back() == ' ') return false;
-  char previous = 'x';
-  for (char c : text) {
-    if (IsSpace(c) && (c != ' ' || previous == ' ')) return false;
-    previous = c;
-  }
-  return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  unsigned bad = p[0] < 0x20 || p[0] == 0x7f;
+  for (std::size_t i = 1; i < text.size(); ++i)
+    bad |= static_cast<unsigned>(p[i] < 0x20) |
+           static_cast<unsigned>(p[i] == 0x7f) |
+           (static_cast<unsigned>(p[i] == ' ') &
+            static_cast<unsigned>(p[i - 1] == ' '));
+  return bad == 0;
 }
 
 // A value on one line: control characters (a line end would break the
@@ -318,7 +322,7 @@ PersonName SplitPersonName(std::string_view display_name) {
   return {surname + ", " + given, surname + ", " + initials};
 }
 
-Record MakeRecord(const Work& work, bool names_as_written) {
+Record MakeRecord(Work work, bool names_as_written, NameCache* cache) {
   Record record;
   record.source = Source::kOpenAlex;
 
@@ -341,7 +345,9 @@ Record MakeRecord(const Work& work, bool names_as_written) {
     for (const WorkInstitution& inst : authorship.institutions) {
       if (inst.id.empty()) continue;
       identified = true;
-      const std::string name = InstitutionName(inst, names_as_written);
+      auto make = [&] { return InstitutionName(inst, names_as_written); };
+      const std::string name =
+          cache != nullptr ? cache->Get(inst, make) : make();
       const std::string country =
           inst.country_code.empty() ? "" : WosCountry(inst.country_code);
       at.push_back(
@@ -400,13 +406,13 @@ Record MakeRecord(const Work& work, bool names_as_written) {
   AddField(record, "PT", PublicationType(work));
   AddField(record, "AU", std::move(au));
   AddField(record, "AF", std::move(af));
-  AddField(record, "TI", work.title);
-  AddField(record, "SO", work.source_name);
+  AddField(record, "TI", std::move(work.title));
+  AddField(record, "SO", std::move(work.source_name));
   AddField(record, "LA", LanguageName(work.language));
   AddField(record, "DT", DocumentType(work.type));
   AddField(record, "DE", Joined(work.keywords));
   AddField(record, "ID", Joined(work.concepts));
-  AddField(record, "AB", work.abstract);
+  AddField(record, "AB", std::move(work.abstract));
   AddField(record, "C1", std::move(c1));
   AddField(record, "RP", rp);
   AddField(record, "FU", Joined(work.funding));
@@ -415,11 +421,11 @@ Record MakeRecord(const Work& work, bool names_as_written) {
   if (work.cited_by_count >= 0)
     AddField(record, "TC", std::to_string(work.cited_by_count));
   if (work.year > 0) AddField(record, "PY", std::to_string(work.year));
-  AddField(record, "VL", work.volume);
-  AddField(record, "IS", work.issue);
-  AddField(record, "BP", work.first_page);
-  AddField(record, "EP", work.last_page);
-  AddField(record, "DI", work.doi);
+  AddField(record, "VL", std::move(work.volume));
+  AddField(record, "IS", std::move(work.issue));
+  AddField(record, "BP", std::move(work.first_page));
+  AddField(record, "EP", std::move(work.last_page));
+  AddField(record, "DI", std::move(work.doi));
   if (!work.id.empty()) AddField(record, "UT", "OPENALEX:" + work.id);
   for (const std::string& other : work.other_ids)
     if (other != work.id) record.extra_ids.push_back("OPENALEX:" + other);

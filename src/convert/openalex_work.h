@@ -22,9 +22,11 @@
 #ifndef AFFILNET_CONVERT_OPENALEX_WORK_H_
 #define AFFILNET_CONVERT_OPENALEX_WORK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/record.h"
@@ -86,8 +88,33 @@ std::string ShortId(std::string_view url);
 // "https://doi.org/10.1/X" -> "10.1/X".
 std::string BareDoi(std::string_view doi);
 
-// The record of `work`, in the order the fields are written.
-Record MakeRecord(const Work& work, bool names_as_written);
+// The written names of the institutions met so far, by OpenAlex id and
+// display_name: a file names the same institutions over and over, and the
+// naming rule is the costly part of a record. Bounded: it starts afresh
+// past kMaxEntries.
+class NameCache {
+ public:
+  static constexpr std::size_t kMaxEntries = 1 << 16;
+  // The written name of `inst`, from the cache or made by `make`.
+  template <typename Make>
+  const std::string& Get(const WorkInstitution& inst, Make make) {
+    key_.assign(inst.id);
+    key_ += '\n';
+    key_ += inst.display_name;
+    auto it = names_.find(key_);
+    if (it != names_.end()) return it->second;
+    if (names_.size() >= kMaxEntries) names_.clear();
+    return names_.emplace(key_, make()).first->second;
+  }
+
+ private:
+  std::string key_;
+  std::unordered_map<std::string, std::string> names_;
+};
+
+// The record of `work` (its texts are moved into it), in the order the
+// fields are written; `cache` may be null.
+Record MakeRecord(Work work, bool names_as_written, NameCache* cache = nullptr);
 
 }  // namespace convert::openalex
 

@@ -217,11 +217,12 @@ TEST(OpenAlexReader, ReadsTheOldSchema) {
   EXPECT_TRUE(r.institutions[0].parent_ids.empty());
 }
 
-TEST(OpenAlexReader, TwinInstitutionsAreOneAddress) {
+TEST(OpenAlexReader, TwinInstitutionsAreOneAddressAndValuesOneLine) {
   // Two ids with one name and country (as the data holds for CATIE): one
   // line, so one vertex without a self-pair; both ids are kept.
   const Result result = Read(
-      R"({"id":"W9","authorships":[{"author":{"display_name":"Ana Ruiz"},)"
+      R"({"id":"W9","title":" A\n  split\ttitle ",)"
+      R"("authorships":[{"author":{"display_name":"Ana Ruiz"},)"
       R"("institutions":[{"id":"I1","display_name":"Catie","country_code":"CR"},)"
       R"({"id":"I2","display_name":"Catie","country_code":"CR"}]},)"
       R"({"author":{"display_name":"Bo Li"},"institutions":[{"id":"I2",)"
@@ -232,6 +233,8 @@ TEST(OpenAlexReader, TwinInstitutionsAreOneAddress) {
             std::vector<std::string>{"[Ruiz, Ana; Li, Bo] Catie, Costa Rica."});
   ASSERT_EQ(r.institutions.size(), 2u);
   EXPECT_EQ(r.institutions[1].openalex_id, "I2");
+  // A value is one line: line ends, tabs and blank runs become one blank.
+  EXPECT_EQ(FieldOf(r, "TI"), std::vector<std::string>{"A split title"});
 }
 
 TEST(OpenAlexReader, NamesThePlaceOfDamage) {
