@@ -7,8 +7,9 @@ straight from the JSON (with Python's json module, none of the converter's
 code), by the rule the converter states: one address per distinct
 institution (name and country) of a work's authorships, labelled from its
 display_name as affilnet labels the first field of an address. The result
-must equal the run's cs table, record by record, and its mtrx.net, vertex
-labels and integer counts.
+must equal the institution names of the run's address rows (cs1.dbf, read
+by dbfread), record by record, and its mtrx.net: vertex labels and integer
+counts.
 
 The check runs the converter with --names-as-written, so that it does not
 depend on the abbreviation table (a separate rule with its own tests). The
