@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "report/output_file.h"
 #include "report/program.h"
 
 int main(int argc, char** argv) {
+  report::InstallOutputCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
   return report::RunReport(args, stdout, stderr);
 }

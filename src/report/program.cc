@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -51,49 +53,67 @@ bool SameDirectoryTwice(const std::vector<std::string>& dirs,
   return false;
 }
 
-Status ReadRuns(const std::vector<std::string>& dirs, std::FILE* err,
-                Corpus* corpus) {
+bool SameDirectory(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+Status ReadRuns(const std::vector<std::string>& dirs, const OutputSet& outputs,
+                std::FILE* err, Corpus* corpus) {
   for (const std::string& dir : dirs) {
+    // The output directory's exclusive lock keeps runs out of it as the
+    // shared one would, and this process's own shared lock on it would
+    // wait for that lock.
     std::unique_ptr<RunLock> lock;
-    std::string warning;
-    RETURN_IF_ERROR(RunLock::Acquire(dir, RunLock::kWait, &lock, &warning, [&] {
-      Say(err, dir + ": waiting for the affilnet run in this directory to end");
-    }));
-    if (!warning.empty()) Say(err, warning);
+    if (!outputs.locked() || !SameDirectory(dir, outputs.dir())) {
+      std::string warning;
+      RETURN_IF_ERROR(
+          RunLock::Acquire(dir, RunLock::kWait, &lock, &warning, [&] {
+            Say(err,
+                dir +
+                    ": waiting for the affilnet run in this directory to end");
+          }));
+      if (!warning.empty()) Say(err, warning);
+    }
     std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(dir);
     RETURN_IF_ERROR(ReadRun(*fs, dir, corpus));
   }
   return Status();
 }
 
-Status WriteNetwork(const std::string& dir, const std::string& name,
+Status WriteNetwork(OutputSet& outputs, const std::string& name,
                     const CountedNetwork& network, bool fractional) {
-  OutputFile file;
-  RETURN_IF_ERROR(file.Create(dir, name));
-  RETURN_IF_ERROR(WritePajek(network.labels, network.edges, fractional, &file));
-  return file.Commit();
+  OutputFile* file;
+  RETURN_IF_ERROR(outputs.Add(name, &file));
+  RETURN_IF_ERROR(WritePajek(network.labels, network.edges, fractional, file));
+  return file->Finish();
 }
 
-Status WriteOutputs(const Options& options, const ReportModel& model) {
-  const std::string& dir = options.out_dir;
-  RETURN_IF_ERROR(MakeOutputDirectory(dir));
-  RETURN_IF_ERROR(WriteNetwork(dir, "country.net", model.countries, false));
-  RETURN_IF_ERROR(WriteNetwork(dir, "fcountry.net", model.countries, true));
+Status WriteText(OutputSet& outputs, const std::string& name,
+                 const std::string& text) {
+  OutputFile* file;
+  RETURN_IF_ERROR(outputs.Add(name, &file));
+  RETURN_IF_ERROR(file->Write(text));
+  return file->Finish();
+}
+
+// Every output is written before any takes its final name (output_file.h).
+Status WriteOutputs(const Options& options, const ReportModel& model,
+                    OutputSet& outputs) {
+  RETURN_IF_ERROR(WriteNetwork(outputs, "country.net", model.countries, false));
+  RETURN_IF_ERROR(WriteNetwork(outputs, "fcountry.net", model.countries, true));
   if (options.run_dirs.size() > 1 || !options.thesaurus.empty()) {
     RETURN_IF_ERROR(
-        WriteNetwork(dir, "institutions.net", model.institutions, false));
+        WriteNetwork(outputs, "institutions.net", model.institutions, false));
     RETURN_IF_ERROR(
-        WriteNetwork(dir, "finstitutions.net", model.institutions, true));
+        WriteNetwork(outputs, "finstitutions.net", model.institutions, true));
   }
-  OutputFile variants;
-  RETURN_IF_ERROR(variants.Create(dir, "variants.txt"));
   RETURN_IF_ERROR(
-      variants.Write(VariantsText(model.variants, model.institutions.labels)));
-  RETURN_IF_ERROR(variants.Commit());
-  OutputFile page;
-  RETURN_IF_ERROR(page.Create(dir, "report.html"));
-  RETURN_IF_ERROR(page.Write(ReportPage(model.figures)));
-  return page.Commit();
+      WriteText(outputs, "variants.txt",
+                VariantsText(model.variants, model.institutions.labels)));
+  RETURN_IF_ERROR(WriteText(outputs, "report.html", ReportPage(model.figures)));
+  return outputs.Commit();
 }
 
 Status Report(const Options& options, std::FILE* err) {
@@ -102,8 +122,18 @@ Status Report(const Options& options, std::FILE* err) {
   if (!options.thesaurus.empty()) {
     RETURN_IF_ERROR(ReadThesaurus(options.thesaurus, &thesaurus));
   }
+  // The output directory is held from before the runs are read until its
+  // outputs are in place.
+  std::unique_ptr<OutputSet> outputs;
+  std::string warning;
+  RETURN_IF_ERROR(OutputSet::Open(options.out_dir, &outputs, &warning, [&] {
+    Say(err, options.out_dir +
+                 ": waiting for the report or affilnet run in this directory "
+                 "to end");
+  }));
+  if (!warning.empty()) Say(err, warning);
   Corpus corpus;
-  RETURN_IF_ERROR(ReadRuns(options.run_dirs, err, &corpus));
+  RETURN_IF_ERROR(ReadRuns(options.run_dirs, *outputs, err, &corpus));
   // Variants of one institution's name are merged here, once the runs are
   // combined and before the vertices are numbered and the pairs counted.
   if (!thesaurus.empty()) {
@@ -116,7 +146,22 @@ Status Report(const Options& options, std::FILE* err) {
   ReportModel model;
   RETURN_IF_ERROR(
       BuildModel(corpus, static_cast<std::size_t>(options.top), &model));
-  return WriteOutputs(options, model);
+  return WriteOutputs(options, model, *outputs);
+}
+
+// Help and version: a failed write (a full disk, a closed pipe) is not
+// success.
+int Print(const std::string& text, std::FILE* out, std::FILE* err) {
+  errno = 0;
+  if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0 ||
+      std::ferror(out)) {
+    const int error = errno;
+    Say(err, std::string("cannot write to standard output") +
+                 (error != 0 ? std::string(" (") + std::strerror(error) + ")"
+                             : std::string()));
+    return kFailed;
+  }
+  return kDone;
 }
 
 }  // namespace
@@ -132,12 +177,10 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out,
     return kBadUsage;
   }
   if (options.action == Options::Action::kHelp) {
-    std::fputs(UsageText().c_str(), out);
-    return kDone;
+    return Print(UsageText(), out, err);
   }
   if (options.action == Options::Action::kVersion) {
-    std::fputs(VersionText().c_str(), out);
-    return kDone;
+    return Print(VersionText(), out, err);
   }
   Status status = Report(options, err);
   if (!status.ok()) {
