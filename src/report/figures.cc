@@ -129,18 +129,23 @@ class FigureMaker {
 
   static std::vector<PairRow> TopPairs(const CountedNetwork& network,
                                        bool by_fraction) {
+    auto before = [&](const Edge& a, const Edge& b) {
+      const std::int64_t x = by_fraction ? a.millionths : a.count;
+      const std::int64_t y = by_fraction ? b.millionths : b.count;
+      if (x != y) return x > y;
+      if (a.low != b.low) return a.low < b.low;
+      return a.high < b.high;
+    };
+    // The best so far, cut back whenever twice as many are held: no copy
+    // of every edge.
     std::vector<Edge> links;
     for (const Edge& e : network.edges) {
-      if (e.low != e.high) links.push_back(e);
+      if (e.low == e.high) continue;
+      links.push_back(e);
+      if (links.size() == 2 * kTopRows)
+        links = Top(std::move(links), kTopRows, before);
     }
-    auto top =
-        Top(std::move(links), kTopRows, [&](const Edge& a, const Edge& b) {
-          const std::int64_t x = by_fraction ? a.millionths : a.count;
-          const std::int64_t y = by_fraction ? b.millionths : b.count;
-          if (x != y) return x > y;
-          if (a.low != b.low) return a.low < b.low;
-          return a.high < b.high;
-        });
+    auto top = Top(std::move(links), kTopRows, before);
     std::vector<PairRow> rows;
     for (const Edge& e : top) {
       rows.push_back(PairRow{e, DisplayText(network.names[e.low]),
