@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "report/fraction.h"
 
 namespace report {
 namespace {
@@ -114,6 +118,62 @@ TEST(CountPairs, LargeRecordsAddNothingFractional) {
   EXPECT_EQ(edges[0].millionths, 0);
   EXPECT_EQ(edges[1].count, 2000 * 1999 / 2);  // Same-Same
   EXPECT_EQ(edges[1].millionths, 0);
+}
+
+// Every pair walked one by one, in record order, into a map: the counting
+// rules as plainly as they can be written.
+std::map<std::pair<std::uint32_t, std::uint32_t>,
+         std::pair<std::int64_t, std::int64_t>>
+CountedOneByOne(const Corpus& c, const Numbering& n) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>,
+           std::pair<std::int64_t, std::int64_t>>
+      edges;
+  for (std::size_t r = 0; r < c.record_ends.size(); ++r) {
+    const std::size_t begin = c.record_begin(r), end = c.record_ends[r];
+    const double share = PairShare(static_cast<std::int64_t>(end - begin));
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) {
+        const std::uint32_t a = n.vertex_of_name[c.address_institution[i]];
+        const std::uint32_t b = n.vertex_of_name[c.address_institution[j]];
+        auto& [count, millionths] = edges[{std::min(a, b), std::max(a, b)}];
+        count += 1;
+        millionths = AddShare(millionths, share);
+      }
+    }
+  }
+  return edges;
+}
+
+TEST(CountPairs, AgreesWithAPairByPairCountAcrossManyMerges) {
+  // A record of 2,100 addresses over 1,900 names (self-pairs and repeated
+  // pairs in it), two million pairs (more than one buffer), between many small
+  // records of 60 names, whose repeated pairs add shares of every size.
+  std::mt19937 random(7);
+  std::vector<std::vector<std::string>> records;
+  auto name = [](unsigned i) {
+    std::string text = "N";
+    text += std::to_string(i);
+    return text;
+  };
+  for (int r = 0; r < 3000; ++r) {
+    std::vector<std::string> record;
+    const unsigned size = r == 1500 ? 2100 : 2 + random() % 7;
+    const unsigned names = r == 1500 ? 1900 : 60;
+    for (unsigned a = 0; a < size; ++a)
+      record.push_back(name(random() % names));
+    records.push_back(record);
+  }
+  Corpus c = MakeCorpus(records);
+  Numbering n = NumberNames(c.institutions, 50);
+  const std::vector<Edge> edges = CountPairs(c, c.address_institution, n);
+  const auto expected = CountedOneByOne(c, n);
+  ASSERT_EQ(edges.size(), expected.size());
+  for (const Edge& e : edges) {
+    const auto found = expected.find({e.low, e.high});
+    ASSERT_NE(found, expected.end());
+    EXPECT_EQ(e.count, found->second.first);
+    EXPECT_EQ(e.millionths, found->second.second);
+  }
 }
 
 }  // namespace
