@@ -94,9 +94,10 @@ int PlainFiles(const std::string& dir, std::vector<std::string>* out) {
 
 }  // namespace
 
-bool IsOutputName(std::string_view name) {
+bool IsOutputName(std::string_view name,
+                  std::span<const std::string_view> names) {
   const std::string text(name);
-  for (std::string_view pattern : kOutputNames) {
+  for (std::string_view pattern : names) {
     if (::fnmatch(std::string(pattern).c_str(), text.c_str(), FNM_PERIOD) ==
         0) {
       return true;

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,16 +33,22 @@
 namespace report {
 
 // The name of every file the report can write, one a line; a name may be
-// a pattern (fnmatch(3)) for a family of outputs. The outputs of this
+// a pattern (fnmatch(3)) for a family of outputs, such as
+// "institutions-[0-9]*-[0-9]*.net". The outputs of this
 // list that a report does not write are removed when it commits, and
 // temporary files of these names are the report's own.
 inline constexpr std::string_view kOutputNames[] = {
-    "report.html",  "country.net",      "fcountry.net",
-    "variants.txt", "institutions.net", "finstitutions.net",
+    "report.html",        // the page
+    "country.net",        // the country networks
+    "fcountry.net",       //
+    "variants.txt",       // the possible variants, as a thesaurus
+    "institutions.net",   // several runs or a thesaurus: the combined
+    "finstitutions.net",  // institution networks
 };
 
-// True when `name` is one of kOutputNames or matches one of its patterns.
-bool IsOutputName(std::string_view name);
+// True when `name` is one of `names` or matches one of its patterns.
+bool IsOutputName(std::string_view name,
+                  std::span<const std::string_view> names = kOutputNames);
 
 class OutputFile {
  public:

@@ -173,6 +173,19 @@ class ReportFaultTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(set(listing(out)), OUTPUTS)
 
+    def test_a_report_into_the_run_directory_it_reads(self):
+        # Its exclusive lock on the output directory stands for the shared
+        # one on the run it reads there (which would wait for it).
+        run = self.fresh("in-place")
+        tables = set(listing(run))
+        done = report(["--out", run, run])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, b"")
+        self.assertEqual(set(listing(run)), tables | OUTPUTS)
+        done = report([], cwd=run)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(set(listing(run)), tables | OUTPUTS)
+
     def slow_report(self, out, run, delay_us):
         """affilnet-report under strace, each flush to the disk taking
         `delay_us`; returns the strace process once the report writes its

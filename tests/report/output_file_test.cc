@@ -71,6 +71,11 @@ TEST(OutputNames, NamesEveryOutputAndNothingElse) {
   EXPECT_FALSE(IsOutputName("mtrx.net"));
   EXPECT_FALSE(IsOutputName(".report.html"));
   EXPECT_FALSE(IsOutputName("report.html.bak"));
+  // A family of outputs, by a pattern.
+  const std::string_view periods[] = {"institutions-[0-9]*-[0-9]*.net"};
+  EXPECT_TRUE(IsOutputName("institutions-1990-1994.net", periods));
+  EXPECT_FALSE(IsOutputName("institutions.net", periods));
+  EXPECT_FALSE(IsOutputName("institutions-old.net", periods));
 }
 
 std::unique_ptr<OutputSet> OpenSet(const std::string& dir) {
