@@ -26,6 +26,15 @@ SETPRIV = shutil.which("setpriv")
 NOBODY = 65534
 
 
+def untraced_leak_check():
+    """The environment for a sanitizer build under strace: the leak check
+    cannot run under ptrace."""
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [
+        env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+    return env
+
+
 def listing(path):
     return sorted(os.listdir(path))
 
@@ -194,7 +203,8 @@ class ReportFaultTest(unittest.TestCase):
             [STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
              "-e", "inject=fsync:delay_exit=%d" % delay_us,
              REPORT_BIN, "--out", out, run],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            env=untraced_leak_check())
         self.addCleanup(traced.kill)
         deadline = time.monotonic() + 60
         while True:
