@@ -24,7 +24,9 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary files alive, for the signal handler. It is changed only
 // with those signals blocked, so that the handler never sees it half
-// changed; the strings it points into stay put while they are listed.
+// changed (the program's helper threads block every signal,
+// core/helper_thread.h, so the handler runs on the thread that changes
+// it); the strings it points into stay put while they are listed.
 std::vector<const char*>& LiveTemps() {
   static std::vector<const char*>* temps = new std::vector<const char*>();
   return *temps;
