@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/standard_streams.h"
+#include "report/output_file.h"
 #include "report/program.h"
 
 int main(int argc, char** argv) {
   if (!core::OpenClosedStandardStreams()) return 1;
+  report::InstallOutputCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
   return report::RunReport(args, stdout, stderr);
 }

@@ -1,6 +1,7 @@
 #include "report/csv_tables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 
@@ -80,18 +81,36 @@ std::vector<std::uint32_t> ByPapers(const VertexPapers& p) {
   return order;
 }
 
-std::vector<const Edge*> PairsByPapers(const std::vector<Edge>& edges) {
-  std::vector<const Edge*> out;
-  for (const Edge& e : edges) {
-    if (e.low != e.high) out.push_back(&e);
+// The indices of the pairs of `edges` (self-pairs left out) by papers,
+// then full count, descending; ties by vertex numbers.
+template <typename Index>
+std::vector<Index> PairOrder(const std::vector<Edge>& edges) {
+  std::vector<Index> out;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (edges[i].low != edges[i].high) out.push_back(static_cast<Index>(i));
   }
-  std::sort(out.begin(), out.end(), [](const Edge* a, const Edge* b) {
-    if (a->papers != b->papers) return a->papers > b->papers;
-    if (a->count != b->count) return a->count > b->count;
-    if (a->low != b->low) return a->low < b->low;
-    return a->high < b->high;
+  std::sort(out.begin(), out.end(), [&](Index x, Index y) {
+    const Edge& a = edges[x];
+    const Edge& b = edges[y];
+    if (a.papers != b.papers) return a.papers > b.papers;
+    if (a.count != b.count) return a.count > b.count;
+    if (a.low != b.low) return a.low < b.low;
+    return a.high < b.high;
   });
   return out;
+}
+
+// Calls row(edge) for the pairs in that order. The order takes 4 bytes a
+// pair where the edges allow, an eighth of the edges themselves.
+template <typename Row>
+core::Status ForEachPairByPapers(const std::vector<Edge>& edges,
+                                 const Row& row) {
+  auto each = [&](const auto& order) {
+    for (const auto i : order) RETURN_IF_ERROR(row(edges[i]));
+    return core::Status();
+  };
+  if (edges.size() <= UINT32_MAX) return each(PairOrder<std::uint32_t>(edges));
+  return each(PairOrder<std::size_t>(edges));
 }
 
 core::Status Institutions(const ReportModel& m, const ByteSink& sink) {
@@ -124,18 +143,18 @@ core::Status Pairs(const ReportModel& m, const ByteSink& sink) {
       "vertex_a,vertex_b,label_a,label_b,name_a,name_b,papers,full_count,"
       "fractional_count",
       sink);
-  for (const Edge* e : PairsByPapers(m.institutions.edges)) {
-    csv.Int(e->low + 1)
-        .Int(e->high + 1)
-        .Name(m.institutions.labels[e->low])
-        .Name(m.institutions.labels[e->high])
-        .Name(m.readable[e->low])
-        .Name(m.readable[e->high])
-        .Int(e->papers)
-        .Int(e->count)
-        .Fraction(e->millionths);
-    RETURN_IF_ERROR(csv.End());
-  }
+  RETURN_IF_ERROR(ForEachPairByPapers(m.institutions.edges, [&](const Edge& e) {
+    csv.Int(e.low + 1)
+        .Int(e.high + 1)
+        .Name(m.institutions.labels[e.low])
+        .Name(m.institutions.labels[e.high])
+        .Name(m.readable[e.low])
+        .Name(m.readable[e.high])
+        .Int(e.papers)
+        .Int(e.count)
+        .Fraction(e.millionths);
+    return csv.End();
+  }));
   return csv.Flush();
 }
 
@@ -176,16 +195,16 @@ core::Status CountryPairs(const ReportModel& m, const ByteSink& sink) {
       "vertex_a,vertex_b,country_a,country_b,papers,full_count,"
       "fractional_count",
       sink);
-  for (const Edge* e : PairsByPapers(m.countries.edges)) {
-    csv.Int(e->low + 1)
-        .Int(e->high + 1)
-        .Name(m.countries.names[e->low])
-        .Name(m.countries.names[e->high])
-        .Int(e->papers)
-        .Int(e->count)
-        .Fraction(e->millionths);
-    RETURN_IF_ERROR(csv.End());
-  }
+  RETURN_IF_ERROR(ForEachPairByPapers(m.countries.edges, [&](const Edge& e) {
+    csv.Int(e.low + 1)
+        .Int(e.high + 1)
+        .Name(m.countries.names[e.low])
+        .Name(m.countries.names[e.high])
+        .Int(e.papers)
+        .Int(e.count)
+        .Fraction(e.millionths);
+    return csv.End();
+  }));
   return csv.Flush();
 }
 

@@ -153,16 +153,12 @@ class FigureMaker {
   static std::vector<PairRow> TopPairs(const CountedNetwork& network,
                                        const std::vector<std::string>& names,
                                        Measure measure, std::size_t limit) {
-    std::vector<Edge> links;
-    for (const Edge& e : network.edges) {
-      if (e.low != e.high) links.push_back(e);
-    }
-    auto figure = [measure](const Edge& e) {
+    auto figure = [measure](const Edge& e) -> std::int64_t {
       return measure == Measure::kPapers  ? e.papers
              : measure == Measure::kCount ? e.count
                                           : e.millionths;
     };
-    auto top = Top(std::move(links), limit, [&](const Edge& a, const Edge& b) {
+    auto before = [&](const Edge& a, const Edge& b) {
       const std::int64_t x = figure(a);
       const std::int64_t y = figure(b);
       if (x != y) return x > y;
@@ -172,7 +168,17 @@ class FigureMaker {
       }
       if (a.low != b.low) return a.low < b.low;
       return a.high < b.high;
-    });
+    };
+    // The best so far, cut back whenever twice as many are held: no copy
+    // of every edge.
+    std::vector<Edge> links;
+    for (const Edge& e : network.edges) {
+      if (e.low == e.high) continue;
+      links.push_back(e);
+      if (links.size() == 2 * limit)
+        links = Top(std::move(links), limit, before);
+    }
+    auto top = Top(std::move(links), limit, before);
     std::vector<PairRow> rows;
     for (const Edge& e : top) {
       rows.push_back(

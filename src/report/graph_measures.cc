@@ -58,9 +58,11 @@ struct IntVector {
     live = true;
     return Status();
   }
-  ~IntVector() {
+  void Reset() {
     if (live) igraph_vector_int_destroy(&v);
+    live = false;
   }
+  ~IntVector() { Reset(); }
 };
 struct Graph {
   igraph_t g;
@@ -118,19 +120,18 @@ struct PointerVector {
 
 // Renumbers group labels by group size, largest first; among equal sizes
 // the group of the lower first vertex comes first.
-void NumberBySize(const igraph_vector_int_t& labels,
+void NumberBySize(std::span<const std::int64_t> labels,
                   std::vector<std::int32_t>* groups,
                   std::vector<std::int64_t>* sizes) {
-  const std::size_t n =
-      static_cast<std::size_t>(igraph_vector_int_size(&labels));
+  const std::size_t n = labels.size();
   std::int64_t label_count = 0;
   for (std::size_t v = 0; v < n; ++v) {
-    label_count = std::max<std::int64_t>(label_count, VECTOR(labels)[v] + 1);
+    label_count = std::max<std::int64_t>(label_count, labels[v] + 1);
   }
   std::vector<std::int64_t> size(static_cast<std::size_t>(label_count), 0);
   std::vector<std::size_t> first(static_cast<std::size_t>(label_count), n);
   for (std::size_t v = 0; v < n; ++v) {
-    const auto label = static_cast<std::size_t>(VECTOR(labels)[v]);
+    const auto label = static_cast<std::size_t>(labels[v]);
     ++size[label];
     first[label] = std::min(first[label], v);
   }
@@ -148,8 +149,26 @@ void NumberBySize(const igraph_vector_int_t& labels,
   }
   groups->resize(n);
   for (std::size_t v = 0; v < n; ++v) {
-    (*groups)[v] = rank[static_cast<std::size_t>(VECTOR(labels)[v])];
+    (*groups)[v] = rank[static_cast<std::size_t>(labels[v])];
   }
+}
+
+void NumberBySize(const igraph_vector_int_t& labels,
+                  std::vector<std::int32_t>* groups,
+                  std::vector<std::int64_t>* sizes) {
+  std::vector<std::int64_t> copy(
+      static_cast<std::size_t>(igraph_vector_int_size(&labels)));
+  for (std::size_t v = 0; v < copy.size(); ++v) copy[v] = VECTOR(labels)[v];
+  NumberBySize(copy, groups, sizes);
+}
+
+// The root of v's part, halving the path on the way.
+std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t v) {
+  while (parent[v] != v) {
+    parent[v] = parent[parent[v]];
+    v = parent[v];
+  }
+  return v;
 }
 
 }  // namespace
@@ -158,61 +177,64 @@ Status MeasureNetwork(std::size_t vertex_count, std::span<const Edge> edges,
                       VertexMeasures* out) {
   QuietGraphLibrary();
   *out = VertexMeasures();
+  // Degrees, strengths and components straight from the edges (each pair
+  // of vertices is one edge), so that no graph of every edge is built: the
+  // graph library takes over 60 bytes an edge.
+  out->degree.assign(vertex_count, 0);
+  out->strength.assign(vertex_count, 0);
+  out->fstrength.assign(vertex_count, 0);
+  std::vector<std::uint32_t> parent(vertex_count);
+  std::iota(parent.begin(), parent.end(), 0u);
   std::size_t links = 0;
-  for (const Edge& e : edges) links += e.low != e.high ? 1 : 0;
-  IntVector ends;
-  RealVector counts, fractions;
-  RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * links)));
-  RETURN_IF_ERROR(counts.Init(static_cast<igraph_integer_t>(links)));
-  RETURN_IF_ERROR(fractions.Init(static_cast<igraph_integer_t>(links)));
-  std::size_t i = 0;
   double total_fraction = 0;
   for (const Edge& e : edges) {
     if (e.low == e.high) continue;
+    for (std::uint32_t v : {e.low, e.high}) {
+      ++out->degree[v];
+      out->strength[v] += e.count;
+      out->fstrength[v] += e.millionths;
+    }
+    const std::uint32_t a = Root(parent, e.low);
+    const std::uint32_t b = Root(parent, e.high);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    if (e.millionths > 0) {
+      ++links;
+      total_fraction += static_cast<double>(e.millionths);
+    }
+  }
+  // Parts numbered 0, 1, ... by their first vertex (the root is the part's
+  // lowest vertex, met first).
+  std::vector<std::int64_t> part(vertex_count);
+  std::int64_t parts = 0;
+  for (std::uint32_t v = 0; v < vertex_count; ++v) {
+    const std::uint32_t root = Root(parent, v);
+    part[v] = root == v ? parts++ : part[root];
+  }
+  NumberBySize(part, &out->component, &out->component_sizes);
+
+  // The communities see the links of some fractional weight only: a link
+  // of weight 0 adds nothing to the modularity.
+  IntVector ends;
+  RealVector fractions, fstrength;
+  RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * links)));
+  RETURN_IF_ERROR(fractions.Init(static_cast<igraph_integer_t>(links)));
+  RETURN_IF_ERROR(fstrength.Init(static_cast<igraph_integer_t>(vertex_count)));
+  std::size_t i = 0;
+  for (const Edge& e : edges) {
+    if (e.low == e.high || e.millionths == 0) continue;
     VECTOR(ends.v)[2 * i] = e.low;
     VECTOR(ends.v)[2 * i + 1] = e.high;
-    VECTOR(counts.v)[i] = static_cast<double>(e.count);
     // Millionths are whole numbers, which doubles hold exactly: sums of
     // them stay exact.
     VECTOR(fractions.v)[i] = static_cast<double>(e.millionths);
-    total_fraction += static_cast<double>(e.millionths);
     ++i;
+  }
+  for (std::size_t v = 0; v < vertex_count; ++v) {
+    VECTOR(fstrength.v)[v] = static_cast<double>(out->fstrength[v]);
   }
   Graph graph;
   RETURN_IF_ERROR(graph.Create(vertex_count, ends));
-
-  IntVector degree;
-  RealVector strength, fstrength;
-  RETURN_IF_ERROR(degree.Init(0));
-  RETURN_IF_ERROR(strength.Init(0));
-  RETURN_IF_ERROR(fstrength.Init(0));
-  RETURN_IF_ERROR(Check(igraph_degree(&graph.g, &degree.v, igraph_vss_all(),
-                                      IGRAPH_ALL, /*loops=*/false),
-                        "degree"));
-  RETURN_IF_ERROR(
-      Check(igraph_strength(&graph.g, &strength.v, igraph_vss_all(), IGRAPH_ALL,
-                            /*loops=*/false, &counts.v),
-            "strength"));
-  RETURN_IF_ERROR(Check(
-      igraph_strength(&graph.g, &fstrength.v, igraph_vss_all(), IGRAPH_ALL,
-                      /*loops=*/false, &fractions.v),
-      "strength"));
-  for (std::size_t v = 0; v < vertex_count; ++v) {
-    out->degree.push_back(VECTOR(degree.v)[v]);
-    out->strength.push_back(std::llround(VECTOR(strength.v)[v]));
-    out->fstrength.push_back(std::llround(VECTOR(fstrength.v)[v]));
-  }
-
-  IntVector membership, sizes;
-  RETURN_IF_ERROR(membership.Init(0));
-  RETURN_IF_ERROR(sizes.Init(0));
-  igraph_integer_t component_count = 0;
-  RETURN_IF_ERROR(
-      Check(igraph_connected_components(&graph.g, &membership.v, &sizes.v,
-                                        &component_count, IGRAPH_WEAK),
-            "components"));
-  NumberBySize(membership.v, &out->component, &out->component_sizes);
-
+  ends.Reset();  // the graph holds its own copy
   // Modularity through Leiden: node weights are the strengths and the
   // resolution is 1 / (2m), m the total weight. Without any weight every
   // vertex is a community of its own.

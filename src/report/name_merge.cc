@@ -14,6 +14,8 @@ namespace {
 using core::Status;
 
 constexpr std::uint32_t kNone = UINT32_MAX;
+// A cycle is told by its first names and lines, and its size.
+constexpr std::size_t kShownCycle = 10;
 
 std::string Quoted(std::string_view name) {
   std::string out = "'";
@@ -44,13 +46,22 @@ class Merger {
 
   // The name each address takes.
   void Apply(Corpus* corpus) const {
+    // Each chain is walked once: the end found is kept for every node on
+    // the way (the chains hold no cycle by now).
     std::vector<std::uint32_t> final(next_.size(), kNone);
+    std::vector<std::uint32_t> path;
     bool any = false;
     for (std::uint32_t v = 0; v < vertices_; ++v) {
       std::uint32_t at = v;
-      while (next_[at] != kNone) at = next_[at];
-      final[v] = at;
-      any = any || at != v;
+      path.clear();
+      while (final[at] == kNone && next_[at] != kNone) {
+        path.push_back(at);
+        at = next_[at];
+      }
+      const std::uint32_t end = final[at] != kNone ? final[at] : at;
+      for (std::uint32_t node : path) final[node] = end;
+      final[v] = end;
+      any = any || end != v;
     }
     if (!any) return;
     NameTable merged;
@@ -176,19 +187,34 @@ class Merger {
     for (std::uint32_t at = next_[node]; at != node; at = next_[at]) {
       if (line_of_[at]->line < line_of_[first]->line) first = at;
     }
-    std::string names, numbers;
+    std::size_t members = 0;
     std::uint32_t at = first;
+    do {
+      ++members;
+      at = next_[at];
+    } while (at != first);
+    std::string names, numbers;
+    std::size_t shown = 0;
+    at = first;
     do {
       const ThesaurusLine& line = *line_of_[at];
       names += Quoted(line.label) + " -> ";
       if (!numbers.empty()) numbers += ", ";
       numbers += std::to_string(line.line);
       at = next_[at];
-    } while (at != first);
+    } while (at != first && ++shown < kShownCycle);
+    if (at != first) {
+      names += "... -> ";
+      numbers += " and " + std::to_string(members - kShownCycle) + " more";
+    }
     names += Quoted(line_of_[first]->label);
-    return Status::Fail(errors::Thesaurus(
-        path_, line_of_[first]->line,
-        "the merges form a cycle: " + names + " (lines " + numbers + ")"));
+    const std::string size = members > kShownCycle
+                                 ? " of " + std::to_string(members) + " names"
+                                 : "";
+    return Status::Fail(errors::Thesaurus(path_, line_of_[first]->line,
+                                          "the merges form a cycle" + size +
+                                              ": " + names + " (lines " +
+                                              numbers + ")"));
   }
 
   std::span<const ThesaurusLine> lines_;

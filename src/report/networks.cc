@@ -4,7 +4,6 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
-#include <unordered_map>
 
 #include "report/fraction.h"
 
@@ -84,6 +83,125 @@ Numbering NumberNames(const NameTable& names, std::size_t key_width) {
   return numbering;
 }
 
+namespace {
+
+// Counting keeps no table beside the edges: each record's pairs, folded to
+// one contribution per edge it has pairs on, go to a sorted buffer that is
+// merged into the edges sorted by vertex pair, from the back, in place. A
+// first pass does the same with bare keys to learn the number of edges, so
+// that the edges take their memory once, at their final size, and never
+// move: about 32 bytes an edge, and a buffer of an eighth of that.
+using Key = std::uint64_t;  // low << 32 | high
+
+Key KeyOf(std::uint32_t low, std::uint32_t high) {
+  return (Key{low} << 32) | high;
+}
+
+// A record's pairs on one edge: `pairs` of them, each adding the record's
+// share. Ordered by edge, then record, as the additions must come.
+struct Contribution {
+  Key key = 0;
+  std::uint32_t record = 0;
+  std::uint32_t pairs = 0;
+  bool operator<(const Contribution& o) const {
+    return key != o.key ? key < o.key : record < o.record;
+  }
+};
+
+constexpr std::size_t kMinBuffer = std::size_t{1} << 20;
+
+// Calls add(key, pairs) once for every edge the record [begin, end) has
+// pairs on, `vertices` sorted: the pairs of two vertices met a and b times
+// are a * b, those within one vertex met a times a * (a - 1) / 2.
+template <typename Add>
+void RecordPairs(std::span<const std::uint32_t> vertices, const Add& add) {
+  struct Group {
+    std::uint32_t vertex;
+    std::uint64_t times;
+  };
+  thread_local std::vector<Group> groups;
+  groups.clear();
+  for (std::uint32_t v : vertices) {
+    if (groups.empty() || groups.back().vertex != v) {
+      groups.push_back({v, 0});
+    }
+    ++groups.back().times;
+  }
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const Group& a = groups[i];
+    if (a.times > 1)
+      add(KeyOf(a.vertex, a.vertex), a.times * (a.times - 1) / 2);
+    for (std::size_t j = i + 1; j < groups.size(); ++j) {
+      add(KeyOf(a.vertex, groups[j].vertex), a.times * groups[j].times);
+    }
+  }
+}
+
+// Calls each(record, sorted vertices) for every record of two or more
+// addresses, of those with keep[r] when `keep` is not empty.
+template <typename Each>
+void ForEachRecord(const Corpus& corpus,
+                   std::span<const std::uint32_t> address_name,
+                   const Numbering& numbering, const std::vector<bool>& keep,
+                   const Each& each) {
+  std::vector<std::uint32_t> vertices;
+  for (std::size_t r = 0; r < corpus.record_ends.size(); ++r) {
+    const std::size_t begin = corpus.record_begin(r);
+    const std::size_t end = corpus.record_ends[r];
+    if (end - begin < 2 || (!keep.empty() && !keep[r])) continue;
+    vertices.clear();
+    for (std::size_t a = begin; a < end; ++a) {
+      vertices.push_back(numbering.vertex_of_name[address_name[a]]);
+    }
+    std::sort(vertices.begin(), vertices.end());
+    each(r, std::span<const std::uint32_t>(vertices));
+  }
+}
+
+// The number of distinct edges.
+std::size_t CountEdges(const Corpus& corpus,
+                       std::span<const std::uint32_t> address_name,
+                       const Numbering& numbering,
+                       const std::vector<bool>& keep) {
+  std::vector<Key> keys;
+  std::vector<Key> buffer;
+  auto merge = [&] {
+    std::sort(buffer.begin(), buffer.end());
+    buffer.erase(std::unique(buffer.begin(), buffer.end()), buffer.end());
+    std::size_t fresh = 0;
+    for (Key k : buffer) {
+      fresh += std::binary_search(keys.begin(), keys.end(), k) ? 0 : 1;
+    }
+    // Merged from the back into the room made at the end.
+    std::size_t old = keys.size();
+    keys.resize(old + fresh);
+    std::size_t out = keys.size(), b = buffer.size();
+    while (b > 0) {
+      if (old > 0 && keys[old - 1] >= buffer[b - 1]) {
+        if (keys[old - 1] == buffer[b - 1]) --b;
+        keys[--out] = keys[--old];
+      } else {
+        keys[--out] = buffer[--b];
+      }
+    }
+    buffer.clear();
+  };
+  ForEachRecord(
+      corpus, address_name, numbering, keep,
+      [&](std::size_t, std::span<const std::uint32_t> vertices) {
+        RecordPairs(vertices, [&](Key key, std::uint64_t) {
+          buffer.push_back(key);
+          if (buffer.size() >= std::max(kMinBuffer, keys.size() / 4)) {
+            merge();
+          }
+        });
+      });
+  merge();
+  return keys.size();
+}
+
+}  // namespace
+
 std::vector<Edge> CountPairs(const Corpus& corpus,
                              std::span<const std::uint32_t> address_name,
                              const Numbering& numbering) {
@@ -95,41 +213,76 @@ std::vector<Edge> CountPairsOf(const Corpus& corpus,
                                const Numbering& numbering,
                                const std::vector<bool>& keep) {
   std::vector<Edge> edges;
-  // The last record that added to each edge's papers, plus 1.
-  std::vector<std::size_t> last_paper;
-  std::unordered_map<std::uint64_t, std::uint32_t> index;
-  std::vector<std::uint32_t> vertices;
-  for (std::size_t r = 0; r < corpus.record_ends.size(); ++r) {
-    const std::size_t begin = corpus.record_begin(r);
-    const std::size_t end = corpus.record_ends[r];
-    const auto n = static_cast<std::int64_t>(end - begin);
-    if (n < 2 || (!keep.empty() && !keep[r])) continue;
-    const double share = PairShare(n);
-    vertices.clear();
-    for (std::size_t a = begin; a < end; ++a) {
-      vertices.push_back(numbering.vertex_of_name[address_name[a]]);
+  edges.reserve(CountEdges(corpus, address_name, numbering, keep));
+  const std::size_t limit = std::max(kMinBuffer, edges.capacity() / 8);
+  std::vector<Contribution> buffer;
+  buffer.reserve(limit);
+  auto less = [](const Edge& e, Key k) { return KeyOf(e.low, e.high) < k; };
+  auto merge = [&] {
+    std::sort(buffer.begin(), buffer.end());
+    std::size_t fresh = 0;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+      if (i > 0 && buffer[i].key == buffer[i - 1].key) continue;
+      auto at =
+          std::lower_bound(edges.begin(), edges.end(), buffer[i].key, less);
+      fresh += at == edges.end() || KeyOf(at->low, at->high) != buffer[i].key;
     }
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-      for (std::size_t j = i + 1; j < vertices.size(); ++j) {
-        const std::uint32_t low = std::min(vertices[i], vertices[j]);
-        const std::uint32_t high = std::max(vertices[i], vertices[j]);
-        const std::uint64_t key = (std::uint64_t{low} << 32) | high;
-        auto [it, added] =
-            index.try_emplace(key, static_cast<std::uint32_t>(edges.size()));
-        if (added) {
-          edges.push_back(Edge{low, high, 0, 0});
-          last_paper.push_back(0);
+    // New edges are merged in from the back, into the room made at the end
+    // (within the capacity: nothing moves); then every contribution is
+    // added, edge by edge in record order.
+    std::size_t old = edges.size();
+    edges.resize(old + fresh);
+    std::size_t out = edges.size(), b = buffer.size();
+    while (b > 0) {
+      const Key k = buffer[b - 1].key;
+      if (old > 0 && KeyOf(edges[old - 1].low, edges[old - 1].high) >= k) {
+        if (KeyOf(edges[old - 1].low, edges[old - 1].high) == k) {
+          while (b > 0 && buffer[b - 1].key == k) --b;
         }
-        Edge& edge = edges[it->second];
-        if (last_paper[it->second] != r + 1) {
-          last_paper[it->second] = r + 1;
-          edge.papers += 1;
-        }
-        edge.count += 1;
-        edge.millionths = AddShare(edge.millionths, share);
+        edges[--out] = edges[--old];
+      } else {
+        while (b > 0 && buffer[b - 1].key == k) --b;
+        edges[--out] = Edge{static_cast<std::uint32_t>(k >> 32),
+                            static_cast<std::uint32_t>(k), 0, 0, 0};
       }
     }
-  }
+    auto edge = edges.begin();
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+      const Contribution& c = buffer[i];
+      edge = std::lower_bound(edge, edges.end(), c.key, less);
+      const std::size_t addresses =
+          corpus.record_ends[c.record] - corpus.record_begin(c.record);
+      const double share = PairShare(static_cast<std::int64_t>(addresses));
+      // The parts of one record's pairs on one edge are neighbours here
+      // (they never straddle two merges): the record is one paper.
+      if (i == 0 || buffer[i - 1].key != c.key ||
+          buffer[i - 1].record != c.record) {
+        edge->papers += 1;
+      }
+      edge->count += c.pairs;
+      for (std::uint32_t p = 0; p < c.pairs; ++p) {
+        edge->millionths = AddShare(edge->millionths, share);
+      }
+    }
+    buffer.clear();
+  };
+  ForEachRecord(
+      corpus, address_name, numbering, keep,
+      [&](std::size_t r, std::span<const std::uint32_t> vertices) {
+        RecordPairs(vertices, [&](Key key, std::uint64_t pairs) {
+          // More pairs than a contribution holds go in several, all in
+          // one buffer.
+          const std::uint64_t parts = (pairs + UINT32_MAX - 1) / UINT32_MAX;
+          if (buffer.size() + parts > limit) merge();
+          while (pairs > 0) {
+            const auto part = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(pairs, UINT32_MAX));
+            buffer.push_back({key, static_cast<std::uint32_t>(r), part});
+            pairs -= part;
+          }
+        });
+      });
+  merge();
   const std::vector<std::uint32_t> rank =
       KeyRanks(numbering.name_of_vertex.size());
   std::sort(edges.begin(), edges.end(), [&](const Edge& x, const Edge& y) {

@@ -8,8 +8,9 @@
 namespace report {
 
 core::Status WritePajek(const std::vector<std::string_view>& labels,
-                        std::span<const Edge> edges, bool fractional,
+                        std::span<const Edge> edges, PajekCount count,
                         OutputFile* out) {
+  const bool fractional = count == PajekCount::kFractional;
   std::string line(kPajekVertices);
   line += std::to_string(labels.size());
   RETURN_IF_ERROR(out->Write(line));
@@ -33,7 +34,7 @@ core::Status WritePajek(const std::vector<std::string_view>& labels,
     if (fractional) {
       AppendMillionths(e.millionths, &line);
     } else {
-      line += std::to_string(e.count);
+      line += std::to_string(count == PajekCount::kPapers ? e.papers : e.count);
     }
     RETURN_IF_ERROR(out->Write(line));
   }

@@ -10,9 +10,9 @@
 //                                 blanks, the count; CR LF after the last
 //                                 line, no end byte
 //
-// The integer file gives every edge its whole count; the fractional file
-// gives the count with six decimals and leaves out the edges whose count
-// is 0.000000.
+// The integer file gives every edge its whole count (or its papers); the
+// fractional file gives the count with six decimals and leaves out the
+// edges whose count is 0.000000.
 #ifndef AFFILNET_REPORT_PAJEK_FILE_H_
 #define AFFILNET_REPORT_PAJEK_FILE_H_
 
@@ -31,9 +31,13 @@ inline constexpr std::string_view kPajekEdges = "*Edges";
 inline constexpr std::string_view kPajekLineEnd = "\r\n";
 inline constexpr std::string_view kPajekGap = "   ";
 
+// Which count of an edge a file gives: the full count (mtrx.net), the
+// fractional count (fmtrx.net) or the papers, written as a full count is.
+enum class PajekCount { kFull, kFractional, kPapers };
+
 // Writes the network whose vertex v (from 0) is labelled labels[v].
 core::Status WritePajek(const std::vector<std::string_view>& labels,
-                        std::span<const Edge> edges, bool fractional,
+                        std::span<const Edge> edges, PajekCount count,
                         OutputFile* out);
 
 }  // namespace report

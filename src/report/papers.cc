@@ -54,10 +54,4 @@ VertexPapers CountVertexPapers(const Corpus& corpus,
   return out;
 }
 
-std::vector<Edge> PaperEdges(std::span<const Edge> edges) {
-  std::vector<Edge> out(edges.begin(), edges.end());
-  for (Edge& e : out) e.count = e.papers;
-  return out;
-}
-
 }  // namespace report

@@ -32,10 +32,6 @@ VertexPapers CountVertexPapers(const Corpus& corpus,
                                const Numbering& numbering,
                                std::span<const Edge> edges);
 
-// The edges with the papers as their count, for a network file of papers
-// in the layout of mtrx.net.
-std::vector<Edge> PaperEdges(std::span<const Edge> edges);
-
 }  // namespace report
 
 #endif  // AFFILNET_REPORT_PAPERS_H_

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -60,45 +62,56 @@ bool SameDirectoryTwice(const std::vector<std::string>& dirs,
   return false;
 }
 
-Status ReadRuns(const std::vector<std::string>& dirs, std::FILE* err,
-                Corpus* corpus) {
+bool SameDirectory(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+Status ReadRuns(const std::vector<std::string>& dirs, const OutputSet& outputs,
+                std::FILE* err, Corpus* corpus) {
   for (const std::string& dir : dirs) {
+    // The output directory's exclusive lock keeps runs out of it as the
+    // shared one would, and this process's own shared lock on it would
+    // wait for that lock.
     std::unique_ptr<RunLock> lock;
-    std::string warning;
-    RETURN_IF_ERROR(RunLock::Acquire(dir, RunLock::kWait, &lock, &warning, [&] {
-      Say(err, dir + ": waiting for the affilnet run in this directory to end");
-    }));
-    if (!warning.empty()) Say(err, warning);
+    if (!outputs.locked() || !SameDirectory(dir, outputs.dir())) {
+      std::string warning;
+      RETURN_IF_ERROR(
+          RunLock::Acquire(dir, RunLock::kWait, &lock, &warning, [&] {
+            Say(err,
+                dir +
+                    ": waiting for the affilnet run in this directory to end");
+          }));
+      if (!warning.empty()) Say(err, warning);
+    }
     std::unique_ptr<core::FileSystem> fs = core::NewPosixFileSystem(dir);
     RETURN_IF_ERROR(ReadRun(*fs, dir, corpus));
   }
   return Status();
 }
 
-// Every output goes through Output, so that the files written are known
-// and named in the closing line.
+// Every output goes through Outputs: each is written in full to its file
+// of the set before any takes its final name (output_file.h), and the names
+// are kept for the closing line.
 class Outputs {
  public:
-  explicit Outputs(const std::string& dir) : dir_(dir) {}
+  explicit Outputs(OutputSet& set) : set_(set) {}
 
   Status Write(const std::string& name, std::string_view bytes) {
-    OutputFile file;
-    RETURN_IF_ERROR(file.Create(dir_, name));
-    RETURN_IF_ERROR(file.Write(bytes));
-    RETURN_IF_ERROR(file.Commit());
-    written_.push_back(name);
-    return Status();
+    OutputFile* file;
+    RETURN_IF_ERROR(Add(name, &file));
+    RETURN_IF_ERROR(file->Write(bytes));
+    return file->Finish();
   }
 
   Status Network(const std::string& name,
                  const std::vector<std::string_view>& labels,
-                 std::span<const Edge> edges, bool fractional) {
-    OutputFile file;
-    RETURN_IF_ERROR(file.Create(dir_, name));
-    RETURN_IF_ERROR(WritePajek(labels, edges, fractional, &file));
-    RETURN_IF_ERROR(file.Commit());
-    written_.push_back(name);
-    return Status();
+                 std::span<const Edge> edges, PajekCount count) {
+    OutputFile* file;
+    RETURN_IF_ERROR(Add(name, &file));
+    RETURN_IF_ERROR(WritePajek(labels, edges, count, file));
+    return file->Finish();
   }
 
   // `stem` "institutions": institutions, finstitutions and pinstitutions
@@ -109,30 +122,38 @@ class Outputs {
     std::string name = stem;
     name.append(suffix).append(".net");
     if (full) {
-      RETURN_IF_ERROR(Network(name, labels, edges, false));
-      RETURN_IF_ERROR(
-          Network(std::string("f").append(name), labels, edges, true));
+      RETURN_IF_ERROR(Network(name, labels, edges, PajekCount::kFull));
+      RETURN_IF_ERROR(Network(std::string("f").append(name), labels, edges,
+                              PajekCount::kFractional));
     }
-    return Network(std::string("p").append(name), labels, PaperEdges(edges),
-                   false);
+    return Network(std::string("p").append(name), labels, edges,
+                   PajekCount::kPapers);
   }
 
   // A file whose bytes `write` hands over piece after piece.
   Status Stream(const std::string& name,
                 const std::function<Status(const ByteSink&)>& write) {
-    OutputFile file;
-    RETURN_IF_ERROR(file.Create(dir_, name));
+    OutputFile* file;
+    RETURN_IF_ERROR(Add(name, &file));
     RETURN_IF_ERROR(
-        write([&file](std::string_view bytes) { return file.Write(bytes); }));
-    RETURN_IF_ERROR(file.Commit());
-    written_.push_back(name);
-    return Status();
+        write([file](std::string_view bytes) { return file->Write(bytes); }));
+    return file->Finish();
   }
+
+  // Every output takes its final name; those of an earlier report that
+  // this one did not write go.
+  Status Commit() { return set_.Commit(); }
 
   const std::vector<std::string>& written() const { return written_; }
 
  private:
-  std::string dir_;
+  Status Add(const std::string& name, OutputFile** file) {
+    RETURN_IF_ERROR(set_.Add(name, file));
+    written_.push_back(name);
+    return Status();
+  }
+
+  OutputSet& set_;
   std::vector<std::string> written_;
 };
 
@@ -157,7 +178,6 @@ Status WritePeriods(const Options& options, const Corpus& corpus,
 
 Status WriteOutputs(const Options& options, const Corpus& corpus,
                     const ReportModel& model, Outputs* out) {
-  RETURN_IF_ERROR(MakeOutputDirectory(options.out_dir));
   RETURN_IF_ERROR(out->Networks("country", "", model.countries.labels,
                                 model.countries.edges, true));
   // The run's own mtrx.net and fmtrx.net hold the institution network
@@ -175,7 +195,8 @@ Status WriteOutputs(const Options& options, const Corpus& corpus,
   }
   RETURN_IF_ERROR(out->Write(
       "variants.txt", VariantsText(model.variants, model.institutions.labels)));
-  return out->Write("report.html", ReportPage(model.figures));
+  RETURN_IF_ERROR(out->Write("report.html", ReportPage(model.figures)));
+  return out->Commit();
 }
 
 Status Report(const Options& options, std::FILE* err) {
@@ -184,8 +205,18 @@ Status Report(const Options& options, std::FILE* err) {
   if (!options.thesaurus.empty()) {
     RETURN_IF_ERROR(ReadThesaurus(options.thesaurus, &thesaurus));
   }
+  // The output directory is held from before the runs are read until its
+  // outputs are in place.
+  std::unique_ptr<OutputSet> outputs;
+  std::string warning;
+  RETURN_IF_ERROR(OutputSet::Open(options.out_dir, &outputs, &warning, [&] {
+    Say(err, options.out_dir +
+                 ": waiting for the report or affilnet run in this directory "
+                 "to end");
+  }));
+  if (!warning.empty()) Say(err, warning);
   Corpus corpus;
-  RETURN_IF_ERROR(ReadRuns(options.run_dirs, err, &corpus));
+  RETURN_IF_ERROR(ReadRuns(options.run_dirs, *outputs, err, &corpus));
   ModelExtras extras;
   extras.country_merges = MergeCountries(&corpus, options.uk_nations);
   // Variants of one institution's name are merged here, once the runs are
@@ -212,13 +243,28 @@ Status Report(const Options& options, std::FILE* err) {
   if (summary.looks_wrong) {
     Say(err, "notice: " + InputNotice(summary.records, summary.addresses));
   }
-  Outputs out(options.out_dir);
+  Outputs out(*outputs);
   RETURN_IF_ERROR(WriteOutputs(options, corpus, model, &out));
   const std::size_t more = out.written().size() - 1;
   Say(err, "wrote " + out.written().back() + " and " + std::to_string(more) +
                (more == 1 ? " more file" : " more files") + " to " +
                options.out_dir);
   return Status();
+}
+
+// Help and version: a failed write (a full disk, a closed pipe) is not
+// success.
+int Print(const std::string& text, std::FILE* out, std::FILE* err) {
+  errno = 0;
+  if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0 ||
+      std::ferror(out)) {
+    const int error = errno;
+    Say(err, std::string("cannot write to standard output") +
+                 (error != 0 ? std::string(" (") + std::strerror(error) + ")"
+                             : std::string()));
+    return kFailed;
+  }
+  return kDone;
 }
 
 }  // namespace
@@ -234,12 +280,10 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out,
     return kBadUsage;
   }
   if (options.action == Options::Action::kHelp) {
-    std::fputs(UsageText().c_str(), out);
-    return kDone;
+    return Print(UsageText(), out, err);
   }
   if (options.action == Options::Action::kVersion) {
-    std::fputs(VersionText().c_str(), out);
-    return kDone;
+    return Print(VersionText(), out, err);
   }
   Status status = Report(options, err);
   if (!status.ok()) {

@@ -1,9 +1,10 @@
 // affilnet-report as a whole: the command line, then
 //
-//   read the thesaurus, if any -> read the runs (each under its shared
-//   lock) -> the address model -> names merged by the thesaurus -> the
-//   institution and country networks -> measures, variant search and
-//   figures -> the outputs
+//   read the thesaurus, if any -> lock the output directory (held to the
+//   end) -> read the runs (each under its shared lock) -> the address
+//   model -> names merged by the thesaurus -> the institution and country
+//   networks -> measures, variant search and figures -> the outputs, all
+//   written before any takes its name (output_file.h)
 //
 // and the exit status: 0 done, 1 a run, the thesaurus or an output failed
 // (one line "affilnet-report: <where>: <problem>" on standard error;

@@ -11,6 +11,12 @@ class ReadOnlyFileSystem final : public core::FileSystem {
 
   int Open(const std::string& path, core::OpenMode,
            std::unique_ptr<core::File>* out) override {
+    if (!base_.IsPlainFile(path)) {
+      // There all the same (Version sees it): a FIFO, a device, a
+      // directory. Missing names go on to the open, which tells so.
+      core::FileVersion version;
+      if (base_.Version(path, &version) == 0) return kNotPlainFile;
+    }
     return base_.Open(path, core::OpenMode::kReadShared, out);
   }
   int Create(const std::string&, std::unique_ptr<core::File>*) override {

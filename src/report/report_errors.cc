@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "report/read_only_file_system.h"
+
 namespace report::errors {
 namespace {
 
@@ -35,6 +37,9 @@ core::Error FromTableStore(const std::string& path, const core::Error& error,
                            Loc where) {
   if (error.subcode == kOpenError) {
     if (error.os_code == ENOENT) return Make(path, "missing", 0, where);
+    if (error.os_code == kNotPlainFile) {
+      return Make(path, "not a regular file", 0, where);
+    }
     return Make(path, "cannot open", error.os_code, where);
   }
   if (error.subcode == kReadError) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "report/html_text.h"
 #include "report/report_errors.h"
@@ -17,6 +18,76 @@ namespace {
 using core::Status;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Names of at most this many code points are listed when invisible.
+constexpr std::size_t kShownCodePoints = 4;
+
+// UTF-16, as spreadsheets save "Unicode text": its byte-order mark, or
+// two characters of the ASCII range, each a byte and a NUL.
+bool LooksUtf16(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return true;
+  }
+  if (bytes.size() < 4) return false;
+  auto zero = [&](std::size_t i) { return bytes[i] == '\0'; };
+  return (zero(1) && zero(3) && !zero(0) && !zero(2)) ||
+         (zero(0) && zero(2) && !zero(1) && !zero(3));
+}
+
+// The code point that starts at bytes[*at] (valid UTF-8), moving past it.
+char32_t NextCodePoint(std::string_view bytes, std::size_t* at) {
+  const auto lead = static_cast<unsigned char>(bytes[*at]);
+  const std::size_t length = lead < 0x80   ? 1
+                             : lead < 0xE0 ? 2
+                             : lead < 0xF0 ? 3
+                                           : 4;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    c = (c << 6) | (static_cast<unsigned char>(bytes[*at + i]) & 0x3F);
+  }
+  *at += length;
+  return c;
+}
+
+// Characters that show nothing: the blanks and separators of Unicode
+// (Zs, Zl, Zp), its format characters (Cf) and the C1 controls.
+bool Invisible(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kInvisible[] = {
+      {0x0009, 0x0009},   {0x0020, 0x0020},   {0x0080, 0x00A0},
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+      {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
+      {0x08E2, 0x08E2},   {0x1680, 0x1680},   {0x180E, 0x180E},
+      {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2064},
+      {0x2066, 0x206F},   {0x3000, 0x3000},   {0xFEFF, 0xFEFF},
+      {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+  };
+  for (const Range& r : kInvisible) {
+    if (c >= r.first && c <= r.last) return true;
+  }
+  return false;
+}
+
+// "" when `name` (valid UTF-8) shows a character, or else what it holds,
+// as "U+00A0 U+3000".
+std::string InvisibleName(std::string_view name) {
+  std::string shown;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < name.size();) {
+    const char32_t c = NextCodePoint(name, &at);
+    if (!Invisible(c)) return "";
+    if (++count > kShownCodePoints) continue;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%sU+%04X", shown.empty() ? "" : " ",
+                  static_cast<unsigned>(c));
+    shown += buffer;
+  }
+  if (count > kShownCodePoints) shown += " ...";
+  return shown;
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -41,7 +112,6 @@ std::string NotText(std::string_view line) {
     const std::string column = " at column " + std::to_string(i + 1);
     if (c == 0)
       return "binary data (a NUL byte" + column + "), not a text file";
-    if (c == '\r') return "a CR that does not end the line" + column;
     if ((c < 0x20 && c != '\t') || c == 0x7F) {
       return "binary data (control byte " + Hex(c) + column +
              "), not a text file";
@@ -51,6 +121,13 @@ std::string NotText(std::string_view line) {
   if (bad != std::string_view::npos) {
     return "not UTF-8 (byte " + Hex(static_cast<unsigned char>(line[bad])) +
            " at column " + std::to_string(bad + 1) + ")";
+  }
+  // Only the start of the file may hold one; anywhere else it would become
+  // an invisible part of a name.
+  const std::size_t mark = line.find(kByteOrderMark);
+  if (mark != std::string_view::npos) {
+    return "a byte-order mark (U+FEFF) at column " + std::to_string(mark + 1) +
+           ", inside the file (files joined together?)";
   }
   return "";
 }
@@ -63,17 +140,26 @@ Status ParseThesaurus(std::string_view bytes, const std::string& path,
   if (bytes.empty()) {
     return Status::Fail(errors::Thesaurus(path, 0, "empty file"));
   }
+  if (LooksUtf16(bytes)) {
+    return Status::Fail(errors::Thesaurus(
+        path, 0,
+        "UTF-16 text (as spreadsheets save \"Unicode text\"), not UTF-8; "
+        "save it as UTF-8 text"));
+  }
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(3);
   bool header_possible = true;
   std::size_t number = 0;
   while (!bytes.empty()) {
     ++number;
-    const std::size_t end = bytes.find('\n');
+    // A line ends in LF, CR LF or a CR alone.
+    const std::size_t end = bytes.find_first_of("\r\n");
     std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    if (end != std::string_view::npos && line.ends_with('\r')) {
-      line.remove_suffix(1);
+    std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end != std::string_view::npos && bytes[end] == '\r' &&
+        next < bytes.size() && bytes[next] == '\n') {
+      ++next;
     }
+    bytes.remove_prefix(next);
     auto fail = [&](std::string problem) {
       return Status::Fail(errors::Thesaurus(path, number, std::move(problem)));
     };
@@ -110,6 +196,14 @@ Status ParseThesaurus(std::string_view bytes, const std::string& path,
     }
     if (entry.label.empty()) return fail("no name before the TAB");
     if (entry.replacement.empty()) return fail("no name after the TAB");
+    for (const auto& [name, where] : {std::pair{&entry.label, "before"},
+                                      std::pair{&entry.replacement, "after"}}) {
+      const std::string invisible = InvisibleName(*name);
+      if (!invisible.empty()) {
+        return fail(std::string("the name ") + where +
+                    " the TAB shows no character (only " + invisible + ")");
+      }
+    }
     out->push_back(std::move(entry));
   }
   if (out->empty()) {

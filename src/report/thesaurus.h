@@ -8,16 +8,20 @@
 //   # a comment                   a line whose first non-blank byte is #
 //                                 a blank line (blanks and tabs only)
 //
-// UTF-8 text, a byte-order mark allowed at the start; lines end in LF or
-// CR LF, the last one may have no line end; at most kMaxThesaurusLine bytes
-// a line. Blanks around a name are not part of it. Trailing empty columns
-// are allowed ("a<TAB>b<TAB>").
+// UTF-8 text, a byte-order mark allowed at the start; lines end in LF,
+// CR LF or CR alone (a spreadsheet of an older Mac), the last one may have
+// no line end; at most kMaxThesaurusLine bytes a line. Blanks around a
+// name are not part of it. Trailing empty columns are allowed
+// ("a<TAB>b<TAB>").
 //
 // Refused, with the line where the fault is: a file that is empty or has
 // no merge line; a NUL or other control byte (binary data); a line without
-// a TAB, with a third column, or with an empty name; a line longer than
-// the limit; bytes that are not UTF-8. A file larger than
-// kMaxThesaurusBytes is refused as a whole.
+// a TAB, with a third column, or with an empty name; a name of nothing but
+// Unicode blanks and format characters (U+00A0, U+3000, U+200B, U+202E:
+// it would look empty); a line longer than the limit; bytes that are not
+// UTF-8; a byte-order mark after the start. Refused as a whole: UTF-16
+// text (said so, with a request for UTF-8), and a file larger than
+// kMaxThesaurusBytes.
 #ifndef AFFILNET_REPORT_THESAURUS_H_
 #define AFFILNET_REPORT_THESAURUS_H_
 

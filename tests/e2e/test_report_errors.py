@@ -110,8 +110,7 @@ class BadInputTest(unittest.TestCase):
         cases = [
             ("cs1.dbf", "missing", None, "missing"),
             ("core.dbf", "missing", None, "missing"),
-            ("cs.dbf", "directory", None,
-             "cannot open (Is a directory)"),
+            ("cs.dbf", "directory", None, "not a regular file"),
             ("cs1.dbf", "damage", "cut in a record",
              "damaged: the header counts 236 records, the file holds 235"),
             ("cs.dbf", "damage", "cut in the header",
@@ -182,8 +181,8 @@ class BadInputTest(unittest.TestCase):
         self.assertEqual(done.stderr.decode(),
                          "affilnet-report: %s/report.html: cannot replace "
                          "(Is a directory)\n" % out)
-        # The networks written before stay whole; no temporary file stays.
-        self.assertEqual(set(os.listdir(out)), OUTPUTS)
+        # No output of the set takes its place; no temporary file stays.
+        self.assertEqual(os.listdir(out), ["report.html"])
 
     def test_a_run_without_addresses_still_renders(self):
         empty = make_run(os.path.join(self.scratch, "empty"), b"")

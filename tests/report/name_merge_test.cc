@@ -90,6 +90,46 @@ TEST_F(NameMerge, ACycleIsAnErrorThatNamesIt) {
   EXPECT_EQ(Names(), before);
 }
 
+// "<prefix><i>", built so that GCC 12 sees no overlap in it.
+std::string Numbered(const char* prefix, int i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  return name;
+}
+
+TEST_F(NameMerge, ALongCycleIsToldByItsFirstNamesAndItsSize) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  constexpr int kMembers = 50000;
+  for (int i = 0; i < kMembers; ++i) {
+    lines.emplace_back(Numbered("N", i), Numbered("N", (i + 1) % kMembers));
+  }
+  const std::string error = Merge(lines);
+  EXPECT_EQ(error,
+            "t.txt:1: the merges form a cycle of 50000 names: 'N0' -> 'N1' -> "
+            "'N2' -> 'N3' -> 'N4' -> 'N5' -> 'N6' -> 'N7' -> 'N8' -> 'N9' -> "
+            "... -> 'N0' (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 49990 "
+            "more)");
+}
+
+TEST(NameMergeChain, AChainOfAHundredThousandMergesEndsInItsLastName) {
+  // A chain walked again from each of its names would take minutes.
+  Corpus corpus;
+  constexpr int kNames = 99999;
+  std::vector<ThesaurusLine> lines;
+  for (int i = 0; i < kNames; ++i) {
+    AddRecord(&corpus, {{Numbered("Inst", i)}});
+    if (i > 0) {
+      lines.push_back(
+          {lines.size() + 1, Numbered("Inst", i - 1), Numbered("Inst", i)});
+    }
+  }
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(MergeNames(lines, "t.txt", &corpus, &warnings).ok());
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_EQ(corpus.institutions.size(), 1u);
+  EXPECT_EQ(corpus.institutions.name(0), "Inst99998");
+}
+
 TEST_F(NameMerge, TwoReplacementsOfOneNameAreAnError) {
   EXPECT_EQ(Merge({{"UnivPenn", "Mit"}, {"univ penn", "UnivOxford"}}),
             "t.txt:2: 'univ penn' is already replaced by 'Mit' on line 1");

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "report/fraction.h"
 
 namespace report {
 namespace {
@@ -114,6 +119,79 @@ TEST(CountPairs, LargeRecordsAddNothingFractional) {
   EXPECT_EQ(edges[0].millionths, 0);
   EXPECT_EQ(edges[1].count, 2000 * 1999 / 2);  // Same-Same
   EXPECT_EQ(edges[1].millionths, 0);
+}
+
+// Every pair walked one by one, in record order, into a map: the counting
+// rules as plainly as they can be written. Records with keep[r] only, unless
+// `keep` is empty.
+struct Counted {
+  std::int64_t count = 0;
+  std::int64_t millionths = 0;
+  std::int64_t papers = 0;
+  std::size_t last_record = SIZE_MAX;
+};
+
+std::map<std::pair<std::uint32_t, std::uint32_t>, Counted> CountedOneByOne(
+    const Corpus& c, const Numbering& n, const std::vector<bool>& keep) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Counted> edges;
+  for (std::size_t r = 0; r < c.record_ends.size(); ++r) {
+    if (!keep.empty() && !keep[r]) continue;
+    const std::size_t begin = c.record_begin(r), end = c.record_ends[r];
+    const double share = PairShare(static_cast<std::int64_t>(end - begin));
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) {
+        const std::uint32_t a = n.vertex_of_name[c.address_institution[i]];
+        const std::uint32_t b = n.vertex_of_name[c.address_institution[j]];
+        Counted& edge = edges[{std::min(a, b), std::max(a, b)}];
+        edge.count += 1;
+        edge.millionths = AddShare(edge.millionths, share);
+        if (edge.last_record != r) edge.papers += 1;
+        edge.last_record = r;
+      }
+    }
+  }
+  return edges;
+}
+
+TEST(CountPairs, AgreesWithAPairByPairCountAcrossManyMerges) {
+  // A record of 2,100 addresses over 1,900 names (self-pairs and repeated
+  // pairs in it), two million pairs (more than one buffer), between many small
+  // records of 60 names, whose repeated pairs add shares of every size.
+  std::mt19937 random(7);
+  std::vector<std::vector<std::string>> records;
+  auto name = [](unsigned i) {
+    std::string text = "N";
+    text += std::to_string(i);
+    return text;
+  };
+  for (int r = 0; r < 3000; ++r) {
+    std::vector<std::string> record;
+    const unsigned size = r == 1500 ? 2100 : 2 + random() % 7;
+    const unsigned names = r == 1500 ? 1900 : 60;
+    for (unsigned a = 0; a < size; ++a)
+      record.push_back(name(random() % names));
+    records.push_back(record);
+  }
+  Corpus c = MakeCorpus(records);
+  Numbering n = NumberNames(c.institutions, 50);
+  // All records, and two in three of them (the large one among them), as
+  // for a period of years.
+  std::vector<bool> some(records.size());
+  for (std::size_t r = 0; r < some.size(); ++r) some[r] = r % 3 != 1;
+  for (const std::vector<bool>& keep : {std::vector<bool>(), some}) {
+    SCOPED_TRACE(keep.empty() ? "all records" : "some records");
+    const std::vector<Edge> edges =
+        CountPairsOf(c, c.address_institution, n, keep);
+    const auto expected = CountedOneByOne(c, n, keep);
+    ASSERT_EQ(edges.size(), expected.size());
+    for (const Edge& e : edges) {
+      const auto found = expected.find({e.low, e.high});
+      ASSERT_NE(found, expected.end());
+      EXPECT_EQ(e.count, found->second.count);
+      EXPECT_EQ(e.millionths, found->second.millionths);
+      EXPECT_EQ(e.papers, found->second.papers);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +63,133 @@ TEST(OutputFile, FailuresNameTheFinalPath) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(errors::Describe(status.error()),
             dir / "report.html: cannot replace (Is a directory)");
+}
+
+TEST(OutputNames, NamesEveryOutputAndNothingElse) {
+  for (const char* name :
+       {"report.html", "variants.txt", "country.net", "fcountry.net",
+        "pcountry.net", "institutions.net", "finstitutions.net",
+        "pinstitutions.net", "institutions.csv", "pairs.csv", "countries.csv",
+        "country-pairs.csv", "years.csv", "institutions-1990-1994.net",
+        "finstitutions-2020-2020.net", "pinstitutions-1000-2999.net",
+        "country-2015-2019.net", "fcountry-2015-2019.net",
+        "pcountry-2015-2019.net"}) {
+    EXPECT_TRUE(IsOutputName(name)) << name;
+  }
+  // The run's own files, and what only looks like an output.
+  for (const char* name :
+       {"data.txt", "mtrx.net", "fmtrx.net", "cs.dbf", ".report.html",
+        "report.html.bak", "institutions-old.net", "institutions-1990.net",
+        "institutions-990-1994.net", "country-1990-1994.net.bak",
+        "pairs-1990-1994.csv"}) {
+    EXPECT_FALSE(IsOutputName(name)) << name;
+  }
+}
+
+std::unique_ptr<OutputSet> OpenSet(const std::string& dir) {
+  std::unique_ptr<OutputSet> set;
+  std::string warning;
+  EXPECT_TRUE(OutputSet::Open(dir, &set, &warning).ok());
+  EXPECT_EQ(warning, "");
+  return set;
+}
+
+core::Status AddText(OutputSet& set, const std::string& name,
+                     const std::string& text) {
+  OutputFile* file;
+  RETURN_IF_ERROR(set.Add(name, &file));
+  RETURN_IF_ERROR(file->Write(text));
+  return file->Finish();
+}
+
+TEST(OutputSet, ReplacesTheWholeSetAtCommitAndDropsOutputsItDidNotWrite) {
+  ScratchDir dir;
+  for (const char* name : {"report.html", "country.net", "institutions.net",
+                           "finstitutions.net", "notes.txt"}) {
+    std::ofstream(dir / name) << "old";
+  }
+  {
+    std::unique_ptr<OutputSet> set = OpenSet(dir.path());
+    ASSERT_TRUE(AddText(*set, "country.net", "new net").ok());
+    ASSERT_TRUE(AddText(*set, "report.html", "new page").ok());
+    // Written, not yet in place: the old set is whole.
+    EXPECT_EQ(FileText(dir / "country.net"), "old");
+    EXPECT_EQ(FileText(dir / "institutions.net"), "old");
+    EXPECT_EQ(Listing(dir.path()).size(), 7u);
+    ASSERT_TRUE(set->Commit().ok());
+  }
+  EXPECT_EQ(
+      Listing(dir.path()),
+      (std::vector<std::string>{"country.net", "notes.txt", "report.html"}));
+  EXPECT_EQ(FileText(dir / "country.net"), "new net");
+  EXPECT_EQ(FileText(dir / "report.html"), "new page");
+}
+
+TEST(OutputSet, ASetNeverCommittedLeavesTheOldOneAndNoTemporary) {
+  ScratchDir dir;
+  std::ofstream(dir / "report.html") << "old";
+  {
+    std::unique_ptr<OutputSet> set = OpenSet(dir.path());
+    ASSERT_TRUE(AddText(*set, "country.net", "new").ok());
+    OutputFile* page;
+    ASSERT_TRUE(set->Add("report.html", &page).ok());
+    ASSERT_TRUE(page->Write("half").ok());
+  }
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"report.html"});
+  EXPECT_EQ(FileText(dir / "report.html"), "old");
+}
+
+TEST(OutputSet, AnOutputThatCannotTakeItsNameStopsTheSetBeforeAnyRename) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "report.html");
+  std::unique_ptr<OutputSet> set = OpenSet(dir.path());
+  ASSERT_TRUE(AddText(*set, "country.net", "new").ok());
+  ASSERT_TRUE(AddText(*set, "report.html", "new").ok());
+  core::Status status = set->Commit();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(errors::Describe(status.error()),
+            dir / "report.html: cannot replace (Is a directory)");
+  set.reset();
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"report.html"});
+}
+
+TEST(OutputSet, RefusesNamesOutsideTheListAndTwiceOneName) {
+  ScratchDir dir;
+  std::unique_ptr<OutputSet> set = OpenSet(dir.path());
+  OutputFile* file;
+  EXPECT_FALSE(set->Add("mtrx.net", &file).ok());
+  ASSERT_TRUE(set->Add("country.net", &file).ok());
+  EXPECT_FALSE(set->Add("country.net", &file).ok());
+}
+
+TEST(OutputSet, RemovesTheTemporaryFilesOfAKilledReportAtOpen) {
+  ScratchDir dir;
+  const std::vector<std::string> kept = {".data.txt.Ab12Cd", ".report.html",
+                                         ".report.html.Ab12C",
+                                         ".country.net.Ab12Cd.x"};
+  for (const std::string& name : kept) std::ofstream(dir / name) << "x";
+  for (const char* name : {".report.html.Ab12Cd", ".variants.txt.000000"}) {
+    std::ofstream(dir / name) << "x";
+  }
+  std::unique_ptr<OutputSet> set = OpenSet(dir.path());
+  std::vector<std::string> sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(Listing(dir.path()), sorted);
+}
+
+TEST(OutputSet, HoldsTheDirectoryAgainstAnotherSet) {
+  ScratchDir dir;
+  std::unique_ptr<OutputSet> set = OpenSet(dir.path());
+  EXPECT_TRUE(set->locked());
+  std::unique_ptr<RunLock> other;
+  std::string warning;
+  EXPECT_FALSE(RunLock::Acquire(dir.path(), std::chrono::milliseconds(0),
+                                &other, &warning, {}, RunLock::Kind::kExclusive)
+                   .ok());
+  set.reset();
+  EXPECT_TRUE(RunLock::Acquire(dir.path(), std::chrono::milliseconds(0), &other,
+                               &warning, {}, RunLock::Kind::kExclusive)
+                  .ok());
 }
 
 TEST(MakeOutputDirectory, MakesOneLevelAndAcceptsWhatExists) {

@@ -59,6 +59,27 @@ TEST(RunLock, GivesUpWhenARunHoldsTheDirectory) {
                 ": another affilnet run is using this directory (waited 0 s)");
 }
 
+TEST(RunLock, TheWritersLockKeepsReadersAndOtherWritersOut) {
+  ScratchDir dir;
+  std::unique_ptr<RunLock> lock;
+  std::string warning;
+  ASSERT_TRUE(RunLock::Acquire(dir.path(), milliseconds(0), &lock, &warning, {},
+                               RunLock::Kind::kExclusive)
+                  .ok());
+  EXPECT_TRUE(lock->held());
+  OtherHolder reader(dir.path());
+  EXPECT_FALSE(reader.TryLock(LOCK_SH));
+  std::unique_ptr<RunLock> second;
+  core::Status status =
+      RunLock::Acquire(dir.path(), milliseconds(0), &second, &warning, {},
+                       RunLock::Kind::kExclusive);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(errors::Describe(status.error()),
+            dir.path() +
+                ": another report or affilnet run is using this directory "
+                "(waited 0 s)");
+}
+
 TEST(RunLock, NamesADirectoryThatIsNotThere) {
   ScratchDir dir;
   std::unique_ptr<RunLock> lock;

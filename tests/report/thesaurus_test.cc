@@ -43,6 +43,11 @@ TEST(ParseThesaurus, TakesTheFormatAsEditorsWriteIt) {
       {"LABEL\tREPLACE BY\nA\tB\n", {"2 A|B"}},
       {"A\tB\n\n", {"1 A|B"}},
       {"A\tM\xC3\xBCnchen\n", {"1 A|M\xC3\xBCnchen"}},
+      // CR alone ends a line too, also mixed with the others.
+      {"A\tB\rC\tD\r\rE\tF\r\nG\tH\n", {"1 A|B", "2 C|D", "4 E|F", "5 G|H"}},
+      // A blank inside a name that shows other characters is part of it.
+      {"Univ\xC2\xA0Penn\t\xE2\x80\x8BMIT\n",
+       {"1 Univ\xC2\xA0Penn|\xE2\x80\x8BMIT"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.bytes);
@@ -54,6 +59,13 @@ TEST(ParseThesaurus, TakesTheFormatAsEditorsWriteIt) {
   const std::string longest =
       std::string(511, 'a') + "\t" + std::string(512, 'b');
   EXPECT_EQ(Parsed(longest + "\r\n", &lines), "");
+  // A spreadsheet's CR-only file, far longer than a line may be.
+  std::string mac;
+  for (int i = 0; i < 500; ++i) mac += "Name" + std::to_string(i) + "\tT\r";
+  ASSERT_EQ(Parsed(mac, &lines), "");
+  ASSERT_EQ(lines.size(), 500u);
+  EXPECT_EQ(lines.back().line, 500u);
+  EXPECT_EQ(lines.back().label, "Name499");
 }
 
 TEST(ParseThesaurus, RefusesBadInputNamingTheLine) {
@@ -81,8 +93,40 @@ TEST(ParseThesaurus, RefusesBadInputNamingTheLine) {
        "ELF\tB\n",
        "t.txt:1: binary data (control byte 0x7F at column 1), not a text "
        "file"},
-      {"A\rB\tC\n", "t.txt:1: a CR that does not end the line at column 2"},
-      {"A\tB\r\r\n", "t.txt:1: a CR that does not end the line at column 4"},
+      {"A\rB\tC\n",
+       "t.txt:1: no TAB between the name and the name that replaces it"},
+      // UTF-16 ("Unicode text"), with its mark or without, either order.
+      {std::string("\xFF\xFE"
+                   "A\0\t\0B\0\n\0",
+                   10),
+       "t.txt: UTF-16 text (as spreadsheets save \"Unicode text\"), not "
+       "UTF-8; save it as UTF-8 text"},
+      {std::string("A\0\t\0B\0", 6),
+       "t.txt: UTF-16 text (as spreadsheets save \"Unicode text\"), not "
+       "UTF-8; save it as UTF-8 text"},
+      {std::string("\0A\0\t\0B", 6),
+       "t.txt: UTF-16 text (as spreadsheets save \"Unicode text\"), not "
+       "UTF-8; save it as UTF-8 text"},
+      // A second file's mark where two were joined.
+      {"A\tB\n\xEF\xBB\xBF"
+       "C\tD\n",
+       "t.txt:2: a byte-order mark (U+FEFF) at column 1, inside the file "
+       "(files joined together?)"},
+      {"A\tB\xEF\xBB\xBF\n",
+       "t.txt:1: a byte-order mark (U+FEFF) at column 4, inside the file "
+       "(files joined together?)"},
+      // Names that would look empty.
+      {"\xC2\xA0\tB\n",
+       "t.txt:1: the name before the TAB shows no character (only U+00A0)"},
+      {"A\t\xE3\x80\x80\n",
+       "t.txt:1: the name after the TAB shows no character (only U+3000)"},
+      {"A\tB\n\xE2\x80\x8B\tB\n",
+       "t.txt:2: the name before the TAB shows no character (only U+200B)"},
+      {"A\t\xE2\x80\xAE\n",
+       "t.txt:1: the name after the TAB shows no character (only U+202E)"},
+      {"\xC2\xA0 \xE2\x80\x8B\xC2\xAD\xE2\x81\xA0\tB\n",
+       "t.txt:1: the name before the TAB shows no character (only U+00A0 "
+       "U+0020 U+200B U+00AD ...)"},
       {"A\tB\n" + std::string(1025, 'x') + "\n",
        "t.txt:2: line longer than 1024 bytes"},
       {"Univ\xE9\tB\n", "t.txt:1: not UTF-8 (byte 0xE9 at column 5)"},
