@@ -1,5 +1,5 @@
-// The fixed parts of report.html: its style sheet and its script, and the
-// Content-Security-Policy that lets exactly these two run. The policy
+// The fixed parts of report.html: its style sheet and its scripts, and the
+// Content-Security-Policy that lets exactly these run. The policy
 // forbids every fetch (default-src 'none'), so the page cannot make a
 // network request even if a name slipped past the escaping, and names
 // each inline block by its SHA-256 hash, so that no other script runs.
@@ -16,8 +16,11 @@ namespace report {
 
 extern const std::string_view kStyle;
 extern const std::string_view kScript;
-extern const std::string_view kStyleHash;   // "sha256-..."
-extern const std::string_view kScriptHash;  // "sha256-..."
+// The maps' script, a block of its own (svg_map.h).
+extern const std::string_view kMapScript;
+extern const std::string_view kStyleHash;      // "sha256-..."
+extern const std::string_view kScriptHash;     // "sha256-..."
+extern const std::string_view kMapScriptHash;  // "sha256-..."
 
 }  // namespace report
 
