@@ -38,7 +38,7 @@ td.name { max-width: 420px; overflow-wrap: anywhere; }
 .map-results button, .map-hidden button, .map-panel button { font: inherit;
   font-size: 12px; padding: 1px 6px; margin-left: 6px; }
 .links line { stroke: #8c959f; stroke-opacity: 0.35; stroke-linecap: round; }
-.nodes circle { stroke: #fff; stroke-width: 0.8; }
+.nodes circle { stroke: #fff; stroke-width: 0.8; vector-effect: non-scaling-stroke; }
 .labels text { font: 11px system-ui, -apple-system, "Segoe UI", Roboto, sans-serif;
   fill: #1f2328; stroke: #fff; stroke-width: 3px; paint-order: stroke;
   pointer-events: none; }
@@ -297,6 +297,7 @@ const std::string_view kMapScript = R"js(
       for (var i = drawn.links.length; i-- > 0;) {
         var l = drawn.links[i], a = nodes[l.a], b = nodes[l.b];
         var line = el('line', { x1: a.x, y1: a.y, x2: b.x, y2: b.y,
+            'vector-effect': 'non-scaling-stroke',
             'stroke-width': (MIN_W + (MAX_W - MIN_W) * l[measure] /
                              strongest).toFixed(2) }, linkLayer);
         line.setAttribute('data-a', l.a);
@@ -319,8 +320,7 @@ const std::string_view kMapScript = R"js(
       order.forEach(function (i) {
         var n = nodes[i];
         var c = el('circle', { 'class': 'node', 'data-i': i, cx: n.x,
-                               cy: n.y, r: drawn.radius[i].toFixed(1) },
-                   nodeLayer);
+                               cy: n.y, r: shrunk(i) }, nodeLayer);
         c.style.fill = colourOf(n);
         var title = el('title', {}, c);
         title.textContent = n.name + (n.sub && n.sub !== n.name ?
@@ -421,7 +421,7 @@ const std::string_view kMapScript = R"js(
       nodes.forEach(function (n, i) {
         if (!visible(i)) return;
         var x = view.x + n.x * view.k, y = view.y + n.y * view.k;
-        var r = drawn.radius[i] * view.k;
+        var r = drawn.radius[i] * Math.sqrt(view.k);
         screen[i] = { x: x, y: y, r: r };
         if (x + r < 0 || x - r > WIDTH || y + r < 0 || y - r > HEIGHT) return;
         add({ circle: i, x: x, y: y, r: r }, x - r, y - r, x + r, y + r);
@@ -476,9 +476,15 @@ const std::string_view kMapScript = R"js(
     }
 
     // --- Zoom and pan ------------------------------------------------------------
+    // Places grow with the zoom, circles only with its square root and
+    // lines not at all, so that zooming in parts every two nodes.
+    function shrunk(i) {
+      return (drawn.radius[i] / Math.sqrt(view.k)).toFixed(3);
+    }
     function apply() {
       viewport.setAttribute('transform', 'translate(' + view.x + ' ' +
                             view.y + ') scale(' + view.k + ')');
+      circles.forEach(function (c, i) { if (c) c.setAttribute('r', shrunk(i)); });
       placeLabels();
     }
     function toMap(event) {
@@ -764,16 +770,18 @@ const std::string_view kMapScript = R"js(
         el('line', { x1: line.getAttribute('x1'), y1: line.getAttribute('y1'),
                      x2: line.getAttribute('x2'), y2: line.getAttribute('y2'),
                      'stroke-width': line.getAttribute('stroke-width'),
-                     stroke: s.stroke, 'stroke-opacity': s.strokeOpacity },
+                     'vector-effect': 'non-scaling-stroke', stroke: s.stroke, 'stroke-opacity': s.strokeOpacity },
            lg);
       });
-      var ng = el('g', { stroke: '#ffffff', 'stroke-width': 0.8 }, g);
+      var ng = el('g', { stroke: '#ffffff', 'stroke-width': 0.8,
+                         'vector-effect': 'non-scaling-stroke' }, g);
       Array.prototype.forEach.call(nodeLayer.childNodes, function (c) {
         var s = getComputedStyle(c);
         var copy = el('circle', { cx: c.getAttribute('cx'),
                                   cy: c.getAttribute('cy'),
                                   r: c.getAttribute('r'), fill: s.fill,
-                                  opacity: s.opacity }, ng);
+                                  opacity: s.opacity,
+                                  'vector-effect': 'non-scaling-stroke' }, ng);
         if (s.stroke !== 'rgb(255, 255, 255)') {
           copy.setAttribute('stroke', s.stroke);
           copy.setAttribute('stroke-width', s.strokeWidth);
@@ -841,11 +849,11 @@ const std::string_view kMapScript = R"js(
 )js";
 
 const std::string_view kStyleHash =
-    "sha256-p3qRFulHIXtV1DWAnRjtjNBK96YGuOKe2f4k/JRXaWQ=";
+    "sha256-TD9L7W+Rz2MxDdNW28WtonBUtFBrw4g3DZnno2UBJZ0=";
 const std::string_view kScriptHash =
     "sha256-8mZh2Z1t648zxXtGumis2/o63LvKaESLcDHiLJ08P2c=";
 
 const std::string_view kMapScriptHash =
-    "sha256-Fv98x4VrURtb26aj/7PCVN2HtOS1wynISl8AySh7fOY=";
+    "sha256-3/u29bjG2t1jTWeGmqJFZfzb6HIcf/E8EB97O5GypUo=";
 
 }  // namespace report

@@ -113,8 +113,8 @@ class MapTest(unittest.TestCase):
                       {"type": kind, "x": x, "y": y, "button": "left",
                        "clickCount": 1})
 
-    def wheel(self, page, svg, delta):
-        x, y = self.centre_of(page, "#" + svg)
+    def wheel(self, page, svg, delta, at=None):
+        x, y = self.centre_of(page, at or "#" + svg)
         page.send("Input.dispatchMouseEvent",
                   {"type": "mouseWheel", "x": x, "y": y, "deltaX": 0,
                    "deltaY": delta})
@@ -143,8 +143,10 @@ class MapTest(unittest.TestCase):
                     self.assert_names_apart(page, svg, "after load")
                     seen, named = page.evaluate(IN_VIEW % json.dumps(svg))
                     font, scale = page.evaluate(SIZES % json.dumps(svg))
+                    # Zoomed in on the strongest node.
                     for _ in range(3):
-                        self.wheel(page, svg, -400)
+                        self.wheel(page, svg, -400, '#%s circle.node'
+                                   '[data-i="0"]' % svg)
                     self.assert_names_apart(page, svg, "zoomed in")
                     seen_in, named_in = page.evaluate(
                         IN_VIEW % json.dumps(svg))
@@ -161,6 +163,25 @@ class MapTest(unittest.TestCase):
                     self.assert_names_apart(page, svg, "zoomed out")
                     font_out, _ = page.evaluate(SIZES % json.dumps(svg))
                     self.assertAlmostEqual(font_out, font, places=3)
+                    self.assertEqual(page.problems(url), [])
+
+    def test_every_name_shows_at_some_zoom(self):
+        """Zoomed in far enough on any node, its name is drawn: the three
+        weakest nodes of each map, the ones drawn last."""
+        for name, out in self.pages:
+            for svg in ("map", "cmap"):
+                with self.subTest(run=name, map=svg):
+                    page, url = self.open_page(out)
+                    nodes = self.count(page, "#%s-svg circle.node" % svg)
+                    for i in range(max(0, nodes - 3), nodes):
+                        self.click(page, "#%s-reset" % svg)
+                        node = '#%s-svg circle.node[data-i="%d"]' % (svg, i)
+                        for _ in range(12):
+                            self.wheel(page, svg + "-svg", -400, node)
+                        self.assertEqual(self.count(
+                            page, '#%s-svg .labels text[data-i="%d"]'
+                            % (svg, i)), 1, i)
+                        self.assert_names_apart(page, svg + "-svg", i)
                     self.assertEqual(page.problems(url), [])
 
     def map_pairs(self, out, data):
