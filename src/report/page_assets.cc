@@ -341,7 +341,7 @@ const std::string_view kMapScript = R"js(
       mark();
       drawLegend(order);
       showHidden();
-      if (chosen >= 0) select(chosen);
+      select(chosen);
       placeLabels();
       svg.setAttribute('data-links', drawn.links.length);
     }
@@ -854,6 +854,6 @@ const std::string_view kScriptHash =
     "sha256-8mZh2Z1t648zxXtGumis2/o63LvKaESLcDHiLJ08P2c=";
 
 const std::string_view kMapScriptHash =
-    "sha256-3/u29bjG2t1jTWeGmqJFZfzb6HIcf/E8EB97O5GypUo=";
+    "sha256-ueaMf8+HJBdpdmXJKu9/TqeKoc/29DNFPiCWv1O//Vs=";
 
 }  // namespace report

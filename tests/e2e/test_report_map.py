@@ -76,14 +76,18 @@ class MapTest(unittest.TestCase):
         runs = [make_run(os.path.join(cls.scratch, name[:-4]),
                          shared_export(name)) for name in EXPORTS]
         extra = os.environ.get("AFFILNET_MAP_RUNS")
-        runs += extra.split(":") if extra else []
+        runs = [(work, []) for work in runs]
+        # Every institution on the map: the controls keep the drawing to
+        # what was asked.
+        runs.append((runs[0][0], ["--top", "10000"]))
+        runs += [(work, []) for work in extra.split(":")] if extra else []
         cls.pages = []
-        for i, work in enumerate(runs):
+        for i, (work, options) in enumerate(runs):
             out = os.path.join(cls.scratch, "out%d" % i)
-            done = report(["--out", out, work])
+            done = report(["--out", out] + options + [work])
             if done.returncode != 0:
                 raise AssertionError(done.stderr)
-            cls.pages.append((os.path.basename(work), out))
+            cls.pages.append((os.path.basename(work) + "".join(options), out))
 
     @classmethod
     def tearDownClass(cls):
@@ -196,6 +200,42 @@ class MapTest(unittest.TestCase):
             if a in on_map and b in on_map:
                 pairs[(a, b)] = int(r["papers"])
         return pairs, vertices
+
+    def test_map_data_against_the_csv_tables(self):
+        """The country map's links are the international pairs of
+        country-pairs.csv; every institution off the map is in the search
+        data with its strongest partners on the map by pairs.csv."""
+        for name, out in self.pages:
+            with self.subTest(run=name):
+                data = report_data(out)
+                countries = [data["countries"][n["row"]]["vertex"]
+                             for n in data["country_map"]["nodes"]]
+                links = {tuple(sorted((countries[l[0]], countries[l[1]]))):
+                         l[2] for l in data["country_map"]["links"]}
+                expected = {
+                    (int(r["vertex_a"]), int(r["vertex_b"])): int(r["papers"])
+                    for r in csv_rows(os.path.join(out, "country-pairs.csv"))
+                    if r["vertex_a"] != r["vertex_b"]}
+                self.assertEqual(links, expected)
+                pairs, vertices = {}, [
+                    data["institutions"][n["row"]]["vertex"]
+                    for n in data["map"]["nodes"]]
+                on_map = {v: i for i, v in enumerate(vertices)}
+                for r in csv_rows(os.path.join(out, "pairs.csv")):
+                    a, b = int(r["vertex_a"]), int(r["vertex_b"])
+                    for x, y in ((a, b), (b, a)):
+                        if x not in on_map and y in on_map:
+                            pairs.setdefault(x, []).append(
+                                (-int(r["papers"]), on_map[y]))
+                rows = csv_rows(os.path.join(out, "institutions.csv"))
+                off = sorted((int(r["vertex"]), r["name"]) for r in rows
+                             if int(r["vertex"]) not in on_map)
+                self.assertEqual([o["name"] for o in data["map"]["off_map"]],
+                                 [n for _, n in off])
+                for (v, _), o in zip(off, data["map"]["off_map"]):
+                    top = sorted(pairs.get(v, []))[:5]
+                    self.assertEqual([-p for p, _ in top],
+                                     [l[1] for l in o["links"]])
 
     def test_link_minimum_and_maximum_and_a_clicks_partners(self):
         for name, out in self.pages:
