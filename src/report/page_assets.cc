@@ -28,8 +28,10 @@ td.name { max-width: 420px; overflow-wrap: anywhere; }
   border: 1px solid var(--line); background: #fcfcfd; touch-action: none; cursor: grab;
   user-select: none; }
 .map-wrap svg.dragging { cursor: grabbing; }
-.map-panel { flex: 0 0 260px; max-height: 640px; overflow: auto; font-size: 13px; }
-.map-panel table { font-size: 12px; }
+.map-panel { flex: 0 0 280px; max-height: 640px; overflow: auto; font-size: 13px; }
+.map-panel table { font-size: 12px; width: 100%; }
+.map-panel th, .map-panel td { padding: 2px 4px; }
+.map-panel td.name { max-width: none; overflow-wrap: break-word; }
 .map-panel tr[data-i] { cursor: pointer; }
 .map-controls label { white-space: nowrap; }
 .controls input[type=number] { width: 90px; }
@@ -849,7 +851,7 @@ const std::string_view kMapScript = R"js(
 )js";
 
 const std::string_view kStyleHash =
-    "sha256-TD9L7W+Rz2MxDdNW28WtonBUtFBrw4g3DZnno2UBJZ0=";
+    "sha256-1mnWxup5FDa8B5ceHPV0N1Zk1gQJhrHi45hnu2enmqM=";
 const std::string_view kScriptHash =
     "sha256-8mZh2Z1t648zxXtGumis2/o63LvKaESLcDHiLJ08P2c=";
 
