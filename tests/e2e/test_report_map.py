@@ -25,16 +25,39 @@ EXPORTS = ("decolonizing_citing_eu_01.txt", "refsplitr_example_cp1252.txt",
            "sci2_scientometrics_newformat.txt")
 
 # Every pair of drawn names whose boxes (getBBox, in the names' own
-# coordinates, which zooming leaves alone) intersect.
+# coordinates, which zooming leaves alone) intersect, and every name whose
+# box meets a circle larger than its own node's (the circle brought into
+# the names' coordinates through the zoom's translate and scale).
 OVERLAPS = """(function (id) {
-  var boxes = Array.from(document.querySelectorAll('#' + id + ' .labels text'))
+  var svg = document.getElementById(id);
+  var boxes = Array.from(svg.querySelectorAll('.labels text'))
       .map(function (t) { var b = t.getBBox(); return [b.x, b.y,
-          b.x + b.width, b.y + b.height, t.textContent]; });
+          b.x + b.width, b.y + b.height, t.textContent,
+          t.getAttribute('data-i')]; });
   var out = [];
   for (var i = 0; i < boxes.length; i++) for (var j = i + 1; j < boxes.length;
       j++) { var a = boxes[i], b = boxes[j];
     if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3])
       out.push([a[4], b[4]]); }
+  var m = svg.querySelector('g[id$="-viewport"]').transform.baseVal
+      .consolidate();
+  m = m ? m.matrix : { a: 1, e: 0, f: 0 };
+  var circles = Array.from(svg.querySelectorAll('circle.node'));
+  var radius = {};
+  circles.forEach(function (c) {
+    radius[c.getAttribute('data-i')] = c.r.baseVal.value; });
+  boxes.forEach(function (b) {
+    circles.forEach(function (c) {
+      var r = c.r.baseVal.value;
+      if (r <= radius[b[5]]) return;
+      var x = m.e + c.cx.baseVal.value * m.a, y = m.f + c.cy.baseVal.value * m.a;
+      r *= m.a;
+      var dx = Math.max(b[0] - x, 0, x - b[2]);
+      var dy = Math.max(b[1] - y, 0, y - b[3]);
+      if (dx * dx + dy * dy < r * r - 1e-6)
+        out.push([b[4], 'circle ' + c.getAttribute('data-i')]);
+    });
+  });
   return [boxes.length, out];
 })(%s)"""
 
