@@ -6,7 +6,8 @@
 //
 // The hashes are base64 SHA-256 digests of kStyle and kScript byte for
 // byte. tests/e2e/test_report_browser.py recomputes them, and a browser
-// refuses a block whose hash is wrong; change a block, change its hash.
+// refuses a block whose hash is wrong; change a block, change its hash
+// (tools/page_hashes.py rewrites them).
 #ifndef AFFILNET_REPORT_PAGE_ASSETS_H_
 #define AFFILNET_REPORT_PAGE_ASSETS_H_
 
