@@ -375,8 +375,9 @@ class FigureMaker {
       }
       out_.map_links.push_back(MapLink{static_cast<std::uint32_t>(a),
                                        static_cast<std::uint32_t>(b), e.count,
-                                       e.millionths});
+                                       e.millionths, e.papers});
     }
+    MakeOffMap(map_index);
     std::stable_sort(out_.map_links.begin(), out_.map_links.end(),
                      [](const MapLink& a, const MapLink& b) {
                        return a.millionths < b.millionths;
@@ -399,6 +400,84 @@ class FigureMaker {
                                           static_cast<double>(most))));
       node.labelled = i < kMapLabels;
       out_.map_nodes.push_back(node);
+    }
+    return MakeCountryMap();
+  }
+
+  // The institutions off the map, each with its strongest links to map
+  // nodes, so that a search can bring one onto the map beside its partners.
+  void MakeOffMap(const std::vector<std::int32_t>& map_index) {
+    std::vector<std::vector<MapLink>> links(VertexCount());
+    for (const Edge& e : in_.institutions->edges) {
+      if (e.low == e.high) continue;
+      const std::int32_t a = map_index[e.low];
+      const std::int32_t b = map_index[e.high];
+      if ((a < 0) == (b < 0)) continue;
+      const std::uint32_t off = a < 0 ? e.low : e.high;
+      links[off].push_back(MapLink{static_cast<std::uint32_t>(a < 0 ? b : a), 0,
+                                   e.count, e.millionths, e.papers});
+    }
+    for (std::uint32_t v = 0; v < VertexCount(); ++v) {
+      if (map_index[v] >= 0) continue;
+      OffMapInstitution o;
+      o.name = DisplayText((*in_.readable)[v]);
+      if (country_of_[v] != kNoCountry) {
+        o.country = DisplayText(in_.countries->names[country_of_[v]]);
+      }
+      o.papers = papers_->papers[v];
+      o.strength = m_.strength[v];
+      o.fstrength = m_.fstrength[v];
+      o.degree = m_.degree[v];
+      o.mean_year = papers_->mean_year[v];
+      o.community = m_.community[v];
+      o.links = Top(std::move(links[v]), kOffMapLinks,
+                    [](const MapLink& x, const MapLink& y) {
+                      if (x.papers != y.papers) return x.papers > y.papers;
+                      return x.from < y.from;
+                    });
+      out_.off_map.push_back(std::move(o));
+    }
+  }
+
+  // Every country, laid out and divided into communities as the
+  // institutions are, on the international fractional counts.
+  Status MakeCountryMap() {
+    const CountedNetwork& net = *in_.countries;
+    std::vector<std::int32_t> node_of(net.names.size(), -1);
+    for (std::size_t i = 0; i < out_.countries.size(); ++i) {
+      node_of[out_.countries[i].vertex] = static_cast<std::int32_t>(i);
+    }
+    VertexMeasures measures;
+    RETURN_IF_ERROR(MeasureNetwork(net.names.size(), net.edges, &measures));
+    std::vector<Link> links;
+    std::vector<double> weights;
+    for (const Edge& e : net.edges) {
+      if (e.low == e.high) continue;
+      const std::int32_t a = node_of[e.low];
+      const std::int32_t b = node_of[e.high];
+      if (a < 0 || b < 0) continue;
+      if (e.millionths > 0) {
+        links.emplace_back(a, b);
+        weights.push_back(static_cast<double>(e.millionths));
+      }
+      out_.country_map_links.push_back(
+          MapLink{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                  e.count, e.millionths, e.papers});
+    }
+    std::stable_sort(out_.country_map_links.begin(),
+                     out_.country_map_links.end(),
+                     [](const MapLink& a, const MapLink& b) {
+                       return a.millionths < b.millionths;
+                     });
+    std::vector<Point> points;
+    RETURN_IF_ERROR(LayOut(out_.countries.size(), links, weights, &points));
+    Fit(&points);
+    for (std::size_t i = 0; i < out_.countries.size(); ++i) {
+      const std::uint32_t k = out_.countries[i].vertex;
+      out_.country_map_nodes.push_back(
+          CountryMapNode{static_cast<std::uint32_t>(i), points[i].x,
+                         points[i].y, measures.community[k],
+                         in_.country_papers->mean_year[k], measures.degree[k]});
     }
     return Status();
   }

@@ -131,6 +131,32 @@ struct MapLink {
   std::uint32_t from = 0, to = 0;  // indexes into Figures::map_nodes
   std::int64_t count = 0;
   std::int64_t millionths = 0;
+  std::int64_t papers = 0;
+};
+
+// An institution that is not on the map, for the map's search, which can
+// bring it onto the map: its figures and its strongest links to map nodes
+// (`from` is the map node; `to` is unused).
+inline constexpr std::size_t kOffMapLinks = 5;
+struct OffMapInstitution {
+  std::string name;     // display text
+  std::string country;  // display text
+  std::int64_t papers = 0;
+  std::int64_t strength = 0;
+  std::int64_t fstrength = 0;  // millionths
+  std::int64_t degree = 0;
+  double mean_year = 0;
+  std::int32_t community = 0;
+  std::vector<MapLink> links;  // by papers, the first kOffMapLinks
+};
+
+// A node of the country map: `row` indexes Figures::countries.
+struct CountryMapNode {
+  std::uint32_t row = 0;
+  double x = 0, y = 0;
+  std::int32_t community = 0;  // of the country network, largest first
+  double mean_year = 0;        // 0: none
+  std::int64_t degree = 0;
 };
 
 inline constexpr double kMapWidth = 1000;
@@ -160,6 +186,12 @@ struct Figures {
   std::vector<MapNode> map_nodes;        // strongest first
   std::vector<MapLink> map_links;  // weakest first, so strong ones lie on top
   std::size_t map_size = 0;        // --top
+  // Every other institution of the network, by vertex number.
+  std::vector<OffMapInstitution> off_map;
+  // Every country, in the order of `countries`, and the international
+  // links between them (from, to: indexes of country_map_nodes).
+  std::vector<CountryMapNode> country_map_nodes;
+  std::vector<MapLink> country_map_links;  // weakest first
 };
 
 struct FigureInput {

@@ -240,6 +240,7 @@ void CountriesSection(const Figures& f, std::string* out) {
     *out += ".";
   }
   *out += "</p>";
+  AppendCountryMap(f, out);
   HtmlTable t;
   t.caption = "Countries by papers";
   t.note = MoreRows(f.countries.size(), f.summary.countries, "countries.csv");
@@ -477,6 +478,8 @@ std::string ReportPage(const Figures& f) {
   out += kStyleHash;
   out += "'; script-src '";
   out += kScriptHash;
+  out += "' '";
+  out += kMapScriptHash;
   out +=
       "'\">\n<meta name=\"viewport\" content=\"width=device-width, "
       "initial-scale=1\">\n<link rel=\"icon\" href=\"data:,\">\n"
@@ -508,6 +511,8 @@ std::string ReportPage(const Figures& f) {
   AppendReportData(f, &out);
   out += "</script>\n<script>";
   out += kScript;
+  out += "</script>\n<script>";
+  out += kMapScript;
   out += "</script>\n</body>\n</html>\n";
   return out;
 }

@@ -41,6 +41,21 @@ void Pairs(JsonWriter& j, const char* key, const std::vector<PairRow>& rows) {
   j.EndArray();
 }
 
+// [from,to,papers,count,fraction] each: maps hold tens of thousands.
+void MapLinks(JsonWriter& j, const std::vector<MapLink>& links) {
+  j.Key("links").BeginArray();
+  for (const MapLink& l : links) {
+    j.BeginArray()
+        .Int(l.from)
+        .Int(l.to)
+        .Int(l.papers)
+        .Int(l.count)
+        .Millionths(l.millionths)
+        .EndArray();
+  }
+  j.EndArray();
+}
+
 void WriteYears(JsonWriter& j, const std::vector<YearRow>& years) {
   j.Key("years").BeginArray();
   for (const YearRow& y : years) {
@@ -296,20 +311,59 @@ void AppendReportData(const Figures& f, std::string* out) {
         .EndObject();
   }
   j.EndArray();
-  j.Key("links").BeginArray();
-  for (const MapLink& l : f.map_links) {
+  MapLinks(j, f.map_links);
+  j.Key("off_map").BeginArray();
+  for (const OffMapInstitution& o : f.off_map) {
     j.BeginObject()
-        .Key("from")
-        .Int(l.from)
-        .Key("to")
-        .Int(l.to)
-        .Key("count")
-        .Int(l.count)
-        .Key("fraction")
-        .Millionths(l.millionths)
+        .Key("name")
+        .String(o.name)
+        .Key("country")
+        .String(o.country)
+        .Key("papers")
+        .Int(o.papers)
+        .Key("strength")
+        .Int(o.strength)
+        .Key("fstrength")
+        .Millionths(o.fstrength)
+        .Key("degree")
+        .Int(o.degree)
+        .Key("mean_year")
+        .Fixed(o.mean_year, kYearDecimals)
+        .Key("community")
+        .Int(o.community + 1)
+        .Key("links")
+        .BeginArray();
+    for (const MapLink& l : o.links) {
+      j.BeginArray()
+          .Int(l.from)
+          .Int(l.papers)
+          .Int(l.count)
+          .Millionths(l.millionths)
+          .EndArray();
+    }
+    j.EndArray().EndObject();
+  }
+  j.EndArray().EndObject();
+  j.Key("country_map").BeginObject().Key("nodes").BeginArray();
+  for (const CountryMapNode& n : f.country_map_nodes) {
+    j.BeginObject()
+        .Key("row")
+        .Int(n.row)
+        .Key("x")
+        .Fixed(n.x, kMapDecimals)
+        .Key("y")
+        .Fixed(n.y, kMapDecimals)
+        .Key("community")
+        .Int(n.community + 1)
+        .Key("mean_year")
+        .Fixed(n.mean_year, kYearDecimals)
+        .Key("degree")
+        .Int(n.degree)
         .EndObject();
   }
-  j.EndArray().EndObject().EndObject();
+  j.EndArray();
+  MapLinks(j, f.country_map_links);
+  j.EndObject().EndObject();
 }
 
 }  // namespace report

@@ -46,7 +46,18 @@
 //                 "author_weight":1.500,"authors":["..",..]}],
 //    "map":{"size":300,"nodes":[{"row":..,"x":..,"y":..,"r":..,
 //                                "label":true}],
-//           "links":[{"from":..,"to":..,"count":..,"fraction":..}]}}
+//           "links":[[from,to,papers,count,fraction],..],
+//           "off_map":[{"name":"..","country":"..","papers":..,
+//                       "strength":..,"fstrength":..,"degree":..,
+//                       "mean_year":..,"community":..,
+//                       "links":[[node,papers,count,fraction],..]}]},
+//    "country_map":{"nodes":[{"row":..,"x":..,"y":..,"community":..,
+//                             "mean_year":..,"degree":..}],
+//                   "links":[..as the map's..]}}
+// Map nodes and links index "map.nodes" (or "country_map.nodes"), strongest
+// first; links come weakest first; a country node's row indexes
+// "countries". "off_map" holds every institution not on the map, each with
+// its strongest links (by papers, at most 5) to map nodes.
 #ifndef AFFILNET_REPORT_REPORT_DATA_H_
 #define AFFILNET_REPORT_REPORT_DATA_H_
 

@@ -1,17 +1,9 @@
 #include "report/svg_map.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <set>
-
-#include "report/html_text.h"
 
 namespace report {
 namespace {
-
-constexpr double kMinLinkWidth = 0.3;
-constexpr double kMaxLinkWidth = 6;
 
 std::string Coordinate(double value) {
   char buffer[32];
@@ -19,88 +11,64 @@ std::string Coordinate(double value) {
   return buffer;
 }
 
-// The colours go to the largest communities that have institutions on the
-// map, in order of size; the rest share a grey.
-class Colours {
- public:
-  explicit Colours(const Figures& f) {
-    for (const MapNode& n : f.map_nodes) {
-      present_.insert(f.institutions[n.row].community);
-    }
-    for (std::int32_t community : present_) {
-      if (slot_.size() == kCommunityColours) break;
-      slot_.emplace(community, static_cast<int>(slot_.size()));
-    }
-  }
-  // "c0".."c9", or "cx" for the grey.
-  std::string ClassOf(std::int32_t community) const {
-    auto it = slot_.find(community);
-    if (it == slot_.end()) return "cx";
-    std::string name = std::to_string(it->second);
-    name.insert(name.begin(), 'c');
-    return name;
-  }
-  bool coloured(std::int32_t community) const {
-    return slot_.count(community) != 0;
-  }
-
- private:
-  std::set<std::int32_t> present_;
-  std::map<std::int32_t, int> slot_;
-};
-
-void AppendTitle(const InstitutionRow& r, std::string* out) {
-  std::string text = r.name.empty() ? "(no name)" : r.name;
-  text += "\nLabel: " + r.label;
-  text += "\nCountry: " + (r.country.empty() ? "(none)" : r.country);
-  text += "\nPapers: " + std::to_string(r.papers);
-  text += "\nPaper strength: " + std::to_string(r.pstrength);
-  text += "\nAddresses: " + std::to_string(r.addresses);
-  text += "\nDegree: " + std::to_string(r.degree);
-  text += "\nStrength: " + std::to_string(r.strength);
-  text += "\nFractional strength: " + ShortFraction(r.fstrength);
-  text += "\nCommunity: " + std::to_string(r.community + 1);
-  *out += "<title>";
-  AppendHtml(text, out);
-  *out += "</title>";
+// The controls, the drawing and the panel of one map; `id` prefixes every
+// element id ("map" or "cmap") and `kind` names its nodes for people.
+void AppendMapView(const char* id, const char* kind, std::string* out) {
+  const std::string p = id;
+  *out += "<div class=\"map-view\" id=\"" + p + "-view\" data-kind=\"" + kind +
+          "\">";
+  *out +=
+      "<div class=\"controls map-controls\"><label>Size and width: <select "
+      "id=\"" +
+      p +
+      "-measure\"><option value=\"papers\">papers</option><option "
+      "value=\"full\">full count</option><option "
+      "value=\"fraction\">fractional count</option></select></label>"
+      "<label>Links of at least <input type=\"number\" id=\"" +
+      p +
+      "-min\" min=\"0\" step=\"any\" value=\"0\"></label><label>at most "
+      "<input type=\"number\" id=\"" +
+      p + "-max\" min=\"0\" step=\"1\" value=\"" + std::to_string(kDrawnLinks) +
+      "\"> links</label><label>Colour: <select id=\"" + p +
+      "-colour\"><option value=\"community\">community</option><option "
+      "value=\"year\">mean year</option></select></label></div>";
+  *out += "<div class=\"controls map-controls\"><input type=\"search\" id=\"" +
+          p + "-search\" placeholder=\"Search every " + kind +
+          "\" aria-label=\"Search every " + kind + "\"><span id=\"" + p +
+          "-found\" class=\"matched\"></span><button type=\"button\" id=\"" +
+          p + "-reset\">Reset view</button><button type=\"button\" id=\"" + p +
+          "-download-svg\">Download SVG</button><button type=\"button\" "
+          "id=\"" +
+          p + "-download-png\">Download PNG</button></div>";
+  *out += "<ul class=\"map-results\" id=\"" + p + "-results\"></ul>";
+  *out += "<p class=\"note map-hidden\" id=\"" + p + "-hidden\"></p>";
+  *out += "<div class=\"map-wrap\"><svg id=\"" + p + "-svg\" viewBox=\"0 0 " +
+          Coordinate(kMapWidth) + " " + Coordinate(kMapHeight) +
+          "\" role=\"img\" aria-label=\"Collaboration map of the " + kind +
+          "s\" xmlns=\"http://www.w3.org/2000/svg\"><g id=\"" + p +
+          "-viewport\"><g class=\"links\"></g><g class=\"nodes\"></g></g>"
+          "<g class=\"labels\"></g></svg><aside class=\"map-panel\" id=\"" +
+          p +
+          "-panel\"><p class=\"note\">Click a circle for its partners.</p>"
+          "</aside></div>";
+  *out += "<p class=\"note\" id=\"" + p + "-status\"></p>";
+  *out += "<div class=\"legend\" id=\"" + p + "-legend\"></div>";
+  *out += "<div class=\"legend\" id=\"" + p +
+          "-year-legend\" hidden><span>mean year of the papers: <span "
+          "class=\"year-low\"></span> <svg width=\"120\" height=\"12\" "
+          "aria-hidden=\"true\" class=\"year-scale\"></svg> <span "
+          "class=\"year-high\"></span>; grey: no year</span></div>";
+  *out +=
+      "<noscript><p class=\"note\">The map is drawn by the page's script; "
+      "the tables below hold its figures.</p></noscript></div>";
 }
 
-void AppendLegend(const Figures& f, const Colours& colours, std::string* out) {
-  // Map nodes per coloured community, and all others together under -1.
-  std::map<std::int32_t, std::int64_t> shown;
-  for (const MapNode& n : f.map_nodes) {
-    const std::int32_t c = f.institutions[n.row].community;
-    ++shown[colours.coloured(c) ? c : -1];
-  }
-  *out += "<div class=\"legend\" id=\"map-legend\">";
-  auto name = [&](std::int32_t community) {
-    std::string text = "community " + std::to_string(community + 1);
-    const auto c = static_cast<std::size_t>(community);
-    if (c < f.communities.size() && !f.communities[c].name.empty()) {
-      text += ": " + f.communities[c].name;
-      if (!f.communities[c].country.empty()) {
-        text += " (" + f.communities[c].country + ")";
-      }
-    }
-    return text;
-  };
-  auto entry = [&](std::int32_t community, std::int64_t count) {
-    *out +=
-        "<span><svg width=\"12\" height=\"12\" aria-hidden=\"true\"><circle "
-        "class=\"" +
-        colours.ClassOf(community) + "\" cx=\"6\" cy=\"6\" r=\"5\"/></svg>";
-    std::string text =
-        community >= 0 ? name(community) : std::string("other communities");
-    text += " \u2014 " + std::to_string(count) + " on the map";
-    AppendHtml(text, out);
-    *out += "</span>";
-  };
-  for (const auto& [community, count] : shown) {
-    if (community >= 0) entry(community, count);
-  }
-  if (shown.count(-1) != 0) entry(-1, shown[-1]);
-  *out += "</div>";
-}
+const char kControlsNote[] =
+    " Circle area and line width: the measure chosen (papers, full or "
+    "fractional count); the strongest links at or above the minimum are "
+    "drawn, up to the maximum. Names are placed, strongest first, where they "
+    "cover no other name and no larger circle; zoom in (wheel) for more, "
+    "drag to pan. Click a circle for its partners; search finds every ";
 
 }  // namespace
 
@@ -123,71 +91,27 @@ void AppendMap(const Figures& f, std::string* out) {
           " institutions of greatest paper strength (the papers of their "
           "pairs with others)";
   if (f.map_nodes.size() < f.map_size) *out += " (all of them)";
+  *out += ".";
+  *out += kControlsNote;
   *out +=
-      ". Circle area: addresses; line width: fractional count; colour: "
-      "community (Leiden, modularity, on the fractional counts of the whole "
-      "network) or the mean publication year of its papers. Hover over a "
-      "circle for its figures; wheel to zoom, drag to pan.</p>";
-  *out +=
-      "<div class=\"controls\"><input type=\"search\" id=\"map-search\" "
-      "placeholder=\"Search an institution\" aria-label=\"Search an "
-      "institution\"><span id=\"map-found\"></span><button type=\"button\" "
-      "id=\"map-reset\">Reset view</button><label>Colour: <select "
-      "id=\"map-colour\"><option value=\"community\">community</option>"
-      "<option value=\"year\">mean year</option></select></label></div>";
-  *out += "<svg id=\"map-svg\" viewBox=\"0 0 " + Coordinate(kMapWidth) + " " +
-          Coordinate(kMapHeight) +
-          "\" role=\"img\" aria-label=\"Collaboration map\" "
-          "xmlns=\"http://www.w3.org/2000/svg\"><g id=\"viewport\">";
+      "institution of the network and can bring one onto the map beside its "
+      "partners. Colour: community (Leiden, modularity, on the fractional "
+      "counts of the whole network) or the mean publication year of its "
+      "papers.</p>";
+  AppendMapView("map", "institution", out);
+}
 
-  const Colours colours(f);
-  std::int64_t strongest = 1;
-  for (const MapLink& l : f.map_links) {
-    strongest = std::max(strongest, l.millionths);
-  }
-  *out += "<g class=\"links\">";
-  for (const MapLink& l : f.map_links) {
-    const MapNode& a = f.map_nodes[l.from];
-    const MapNode& b = f.map_nodes[l.to];
-    const double width = kMinLinkWidth + (kMaxLinkWidth - kMinLinkWidth) *
-                                             static_cast<double>(l.millionths) /
-                                             static_cast<double>(strongest);
-    *out += "<line x1=\"" + Coordinate(a.x) + "\" y1=\"" + Coordinate(a.y) +
-            "\" x2=\"" + Coordinate(b.x) + "\" y2=\"" + Coordinate(b.y) +
-            "\" stroke-width=\"" + Coordinate(width) + "\"/>";
-  }
-  *out += "</g><g class=\"nodes\">";
-  // The strongest last, so that they lie on top.
-  for (std::size_t i = f.map_nodes.size(); i-- > 0;) {
-    const MapNode& n = f.map_nodes[i];
-    const InstitutionRow& r = f.institutions[n.row];
-    *out += "<circle class=\"node " + colours.ClassOf(r.community) +
-            "\" data-i=\"" + std::to_string(i) + "\" cx=\"" + Coordinate(n.x) +
-            "\" cy=\"" + Coordinate(n.y) + "\" r=\"" + Coordinate(n.radius) +
-            "\">";
-    AppendTitle(r, out);
-    *out += "</circle>";
-  }
-  *out += "</g><g class=\"labels\">";
-  for (const MapNode& n : f.map_nodes) {
-    if (!n.labelled) continue;
-    const InstitutionRow& r = f.institutions[n.row];
-    // Names of the nodes near the right edge go to their left.
-    const bool left = n.x > kMapWidth * 0.75;
-    *out += "<text x=\"" +
-            Coordinate(left ? n.x - n.radius - 2 : n.x + n.radius + 2) +
-            "\" y=\"" + Coordinate(n.y + 4) + "\"" +
-            (left ? " text-anchor=\"end\">" : ">");
-    AppendHtml(r.name.empty() ? "(no name)" : r.name, out);
-    *out += "</text>";
-  }
-  *out += "</g></g></svg>";
-  AppendLegend(f, colours, out);
+void AppendCountryMap(const Figures& f, std::string* out) {
+  if (f.country_map_nodes.empty()) return;
   *out +=
-      "<div class=\"legend\" id=\"year-legend\" hidden><span>mean year of "
-      "the papers: <span id=\"year-low\"></span> <svg width=\"120\" "
-      "height=\"12\" aria-hidden=\"true\" id=\"year-scale\"></svg> <span "
-      "id=\"year-high\"></span>; grey: no year</span></div>";
+      "<h3>Country map</h3><p class=\"note\">Every country, international "
+      "pairs only.";
+  *out += kControlsNote;
+  *out +=
+      "country. Colour: community of the country network (Leiden, "
+      "modularity, on the fractional counts) or the mean publication year "
+      "of its papers.</p>";
+  AppendMapView("cmap", "country", out);
 }
 
 }  // namespace report

@@ -411,7 +411,10 @@ class DevToolsPage:
                 if p["entry"]["level"] in ("error", "warning"):
                     out.append("log: %s" % p["entry"]["text"])
             elif method == "Network.requestWillBeSent":
-                if p["request"]["url"] != page_url:
+                # data: URLs (the image the PNG download draws) are the
+                # page's own bytes, not a fetch.
+                if p["request"]["url"] != page_url and \
+                        not p["request"]["url"].startswith("data:"):
                     out.append("request: %s" % p["request"]["url"])
             elif method == "Page.javascriptDialogOpening":
                 out.append("dialog: %s" % p["message"])

@@ -38,12 +38,16 @@ class DomCount(HTMLParser):
         self.scripts = 0
         self.nodes = 0
         self.images = 0
+        self.svg = None
 
     def handle_starttag(self, tag, attrs):
         classes = (dict(attrs).get("class") or "").split()
         if tag == "script":
             self.scripts += 1
-        elif tag == "circle" and "node" in classes:
+        elif tag == "svg":
+            self.svg = dict(attrs).get("id")
+        elif tag == "circle" and "node" in classes and \
+                self.svg == "map-svg":
             self.nodes += 1
         elif tag == "img":
             self.images += 1
@@ -97,14 +101,14 @@ class BrowserTest(unittest.TestCase):
                     ".getAttribute('data-ready')"), "true")
                 expected = len(report_data(self.pages[name])["map"]["nodes"])
                 self.assertEqual(page.evaluate(
-                    "document.querySelectorAll('circle.node').length"),
+                    "document.querySelectorAll('#map-svg circle.node').length"),
                     expected)
                 # The search box marks the nodes whose name holds the text.
                 hits = page.evaluate(
                     "(function () { var s = document.getElementById("
                     "'map-search'); s.value = 'univ'; s.dispatchEvent("
                     "new Event('input')); return document.querySelectorAll("
-                    "'circle.node.hit').length; })()")
+                    "'#map-svg circle.node.hit').length; })()")
                 self.assertGreater(hits, 0)
                 self.assertEqual(page.problems(url), [])
 
@@ -192,10 +196,13 @@ class BrowserTest(unittest.TestCase):
         policy = re.search(r'http-equiv="Content-Security-Policy" '
                            r'content="([^"]*)"', html).group(1)
         style = re.search(r"<style>(.*?)</style>", html, re.S).group(1)
-        script = re.findall(r"<script>(.*?)</script>", html, re.S)[-1]
+        scripts = re.findall(r"<script>(.*?)</script>", html, re.S)
         self.assertIn("default-src 'none'", policy)
         self.assertIn("style-src '%s'" % csp_hash(style), policy)
-        self.assertIn("script-src '%s'" % csp_hash(script), policy)
+        # The tables' script and the maps' script, each by its hash.
+        self.assertEqual(len(scripts), 2)
+        self.assertIn("script-src %s;" % " ".join(
+            "'%s'" % csp_hash(s) for s in scripts), policy + ";")
 
     def test_dumped_dom_holds_every_map_node(self):
         for name in ("decolonizing", "hostile"):
@@ -206,7 +213,8 @@ class BrowserTest(unittest.TestCase):
                 data = report_data(out)
                 self.assertEqual(count.nodes,
                                  min(300, data["summary"]["institutions"]))
-                self.assertEqual(count.scripts, 2)  # the data and the code
+                # the data, the tables' code and the maps' code
+                self.assertEqual(count.scripts, 3)
                 self.assertEqual(count.images, 0)
 
     def test_screenshot_is_not_blank(self):
@@ -230,11 +238,11 @@ class BrowserTest(unittest.TestCase):
         page, url = self.open_page("hostile")
         self.assertEqual(page.problems(url), [])
         self.assertEqual(page.evaluate(
-            "document.querySelectorAll('script').length"), 2)
+            "document.querySelectorAll('script').length"), 3)
         self.assertEqual(page.evaluate(
             "document.querySelectorAll('img').length"), 0)
         labels = page.evaluate(
-            "Array.from(document.querySelectorAll('.labels text'))"
+            "Array.from(document.querySelectorAll('#map-svg .labels text'))"
             ".map(function (t) { return t.textContent; }).sort()")
         self.assertEqual(labels, sorted([
             "<script>alert(1)</script> Univ",
