@@ -199,6 +199,18 @@ class ToolFilesTest(unittest.TestCase):
                             (d["name"], d["x"], d["y"],
                              min(d["community"], 1000)))
 
+    def test_no_two_circles_of_the_map_overlap(self):
+        for name, (_, out) in self.runs.items():
+            with self.subTest(export=name):
+                nodes = report_data(out)["map"]["nodes"]
+                self.assertGreater(len(nodes), 1)
+                for i, a in enumerate(nodes):
+                    for b in nodes[i + 1:]:
+                        gap = (((a["x"] - b["x"]) ** 2 +
+                                (a["y"] - b["y"]) ** 2) ** 0.5 -
+                               a["r"] - b["r"])
+                        self.assertGreaterEqual(gap, 0, (a, b))
+
     def test_the_same_tables_give_the_same_bytes(self):
         work, out = self.runs[EXPORTS[0]]
         again = os.path.join(self.scratch, "again")
