@@ -10,6 +10,7 @@ import statistics
 import tempfile
 import unittest
 
+import igraph
 import networkx as nx
 
 from report_e2e import (csv_rows, make_run, need_binaries, read,
@@ -133,6 +134,18 @@ class ToolFilesTest(unittest.TestCase):
                     edges = self.check_graph(gexf, out, stem, work)
                     for k, d in edges.items():
                         self.assertEqual(d["weight"], d["papers"])
+                    # igraph reads the GraphML file with the same graph.
+                    g = igraph.Graph.Read_GraphML(
+                        os.path.join(out, stem + ".graphml"))
+                    self.assertEqual((g.vcount(), g.ecount()),
+                                     (graphml.number_of_nodes(),
+                                      graphml.number_of_edges()))
+                    self.assertEqual(set(g.es.attributes()),
+                                     EDGE_ATTRIBUTES | {"weight"})
+                    self.assertEqual(
+                        sorted(g.es["full"]),
+                        sorted(d["full"] for _, _, d in
+                               graphml.edges(data=True)))
                     # Both formats carry the same attributes, GEXF its
                     # positions also for Gephi (y upwards).
                     for v, data in gexf.nodes(data=True):
