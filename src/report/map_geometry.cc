@@ -8,8 +8,9 @@
 namespace report {
 namespace {
 
-constexpr int kRounds = 6;
+constexpr int kRounds = 3;
 constexpr int kSweeps = 40;
+constexpr int kFinalSweeps = 300;
 
 // One sweep over the pairs closer than their radii and the gap, found
 // through a grid of cells as wide as the largest such distance. Returns
@@ -109,6 +110,8 @@ void FitApart(const Frame& frame, std::span<const double> radii, double gap,
               std::vector<Point>* points) {
   FitInto(frame, points);
   if (points->size() < 2) return;
+  // First the whole map makes room: nodes are pushed apart and the map is
+  // fitted again, which keeps its shape.
   for (int round = 0; round < kRounds; ++round) {
     bool moved = false;
     for (int sweep = 0; sweep < kSweeps && PushApart(radii, gap, points);
@@ -118,7 +121,18 @@ void FitApart(const Frame& frame, std::span<const double> radii, double gap,
     // Fitting again shrinks the gaps a little when the nodes were pushed
     // past the frame; the next round opens them again.
     const double scale = FitInto(frame, points);
-    if (!moved || scale >= 0.999) break;
+    if (!moved) return;
+    if (scale >= 0.999) break;
+  }
+  // Then the frame stays as it is: a node pushed past it is put back on
+  // its edge, and the sweeps go on until no pair is too close.
+  for (int sweep = 0; sweep < kFinalSweeps; ++sweep) {
+    const bool moved = PushApart(radii, gap, points);
+    for (Point& q : *points) {
+      q.x = std::clamp(q.x, frame.margin, frame.width - frame.margin);
+      q.y = std::clamp(q.y, frame.margin, frame.height - frame.margin);
+    }
+    if (!moved) return;
   }
 }
 

@@ -23,9 +23,10 @@ double FitInto(const Frame& frame, std::vector<Point>* points);
 // Fits `points` into `frame` with every node i, a disc of radius radii[i],
 // at least `gap` away from every other: nodes that overlap are pushed apart
 // along the line between them, each by half the overlap, and the map is
-// fitted again, a few rounds over. The order of the work is fixed, so the
-// same points give the same result. A frame too small for its discs keeps
-// the overlaps that the last round leaves.
+// fitted again, a few rounds over; what overlaps then is pushed apart
+// inside the frame, a node pushed past it staying on its edge. The order
+// of the work is fixed, so the same points give the same result. A frame
+// too small for its discs keeps the overlaps that the last sweep leaves.
 void FitApart(const Frame& frame, std::span<const double> radii, double gap,
               std::vector<Point>* points);
 
