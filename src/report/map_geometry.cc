@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr int kSweeps = 40;
-constexpr int kFinalSweeps = 300;
+constexpr int kFinalSweeps = 1000;
 
 // One sweep over the pairs closer than their radii and the gap, found
 // through a grid of cells as wide as the largest such distance. Returns
@@ -54,8 +54,9 @@ bool PushApart(std::span<const double> radii, double gap,
           if (j <= i) continue;
           const double need = radii[i] + radii[j] + gap;
           double ux = p[j].x - p[i].x, uy = p[j].y - p[i].y;
-          const double d = std::hypot(ux, uy);
-          if (d >= need) continue;
+          const double squared = ux * ux + uy * uy;
+          if (squared >= need * need) continue;
+          const double d = std::sqrt(squared);
           if (d > 1e-9) {
             ux /= d;
             uy /= d;
