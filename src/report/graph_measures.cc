@@ -24,6 +24,14 @@ constexpr std::size_t kLayoutWork = 2000000;
 constexpr double kAcrossGroups = 0.25;
 // The pull of each vertex's tie to the centre, against a mean link's.
 constexpr double kToCentre = 0.02;
+// The first round moves a vertex at most sqrt(n) / kStartStep. igraph's
+// usual 10 lets a few changed vertices turn the whole map about; at 40 the
+// start drawn from the names still shapes the result (on one real export
+// a thesaurus of 5 merges moved the other institutions by a median of 2%
+// of the map's width, against 4% at 10). igraph's grid, which it takes
+// from 1,000 vertices on and which ignores the push of distant vertices,
+// is not asked for sooner: it made the same merges move them by 8%.
+constexpr double kStartStep = 40;
 // Leiden's randomness in the refinement step (igraph's default).
 constexpr igraph_real_t kLeidenBeta = 0.01;
 
@@ -340,8 +348,8 @@ Status LayOut(std::span<const std::string_view> names,
   RETURN_IF_ERROR(Check(
       igraph_layout_fruchterman_reingold(
           &graph.g, &layout.m, /*use_seed=*/true, rounds,
-          std::sqrt(static_cast<double>(n)) / 40.0, IGRAPH_LAYOUT_AUTOGRID,
-          &pull.v, nullptr, nullptr, nullptr, nullptr),
+          std::sqrt(static_cast<double>(n)) / kStartStep,
+          IGRAPH_LAYOUT_AUTOGRID, &pull.v, nullptr, nullptr, nullptr, nullptr),
       "layout"));
   for (std::size_t v = 0; v < n; ++v) {
     out->push_back(Point{MATRIX(layout.m, v, 0), MATRIX(layout.m, v, 1)});
