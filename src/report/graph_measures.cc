@@ -25,13 +25,14 @@ constexpr double kAcrossGroups = 0.25;
 // The pull of each vertex's tie to the centre, against a mean link's.
 constexpr double kToCentre = 0.02;
 // The first round moves a vertex at most sqrt(n) / kStartStep. igraph's
-// usual 10 lets a few changed vertices turn the whole map about; at 40 the
-// start drawn from the names still shapes the result (on one real export
-// a thesaurus of 5 merges moved the other institutions by a median of 2%
-// of the map's width, against 4% at 10). igraph's grid, which it takes
-// from 1,000 vertices on and which ignores the push of distant vertices,
-// is not asked for sooner: it made the same merges move them by 8%.
-constexpr double kStartStep = 40;
+// usual 10 lets a few changed vertices turn the whole map about; at 80 the
+// start drawn from the names still shapes the result: on four real maps a
+// thesaurus of 5 merges moved the other institutions by medians of 2.5% to
+// 5.6% of the map's width, where 10 gave 4% on the one of them tried and
+// 40 up to 10%. igraph's grid, which it takes from 1,000 vertices on and
+// which ignores the push of distant vertices, is not asked for sooner: it
+// made the same merges move them three times as far.
+constexpr double kStartStep = 80;
 // Leiden's randomness in the refinement step (igraph's default).
 constexpr igraph_real_t kLeidenBeta = 0.01;
 
