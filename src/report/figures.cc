@@ -5,7 +5,9 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "report/community_names.h"
 #include "report/html_text.h"
+#include "report/map_geometry.h"
 #include "report/variant_names.h"
 
 namespace report {
@@ -16,6 +18,9 @@ using core::Status;
 constexpr double kMapMargin = 40;
 constexpr double kMaxRadius = 18;
 constexpr double kMinRadius = 1.5;
+// The least room between two nodes of the map, in map units: more than the
+// rounding of positions to a tenth can take away.
+constexpr double kMapNodeGap = 1;
 
 // The first `limit` of `items` by `before`, in that order.
 template <typename T, typename Less>
@@ -251,32 +256,24 @@ class FigureMaker {
   void MakeCommunities() {
     const std::size_t count = m_.community_sizes.size();
     const std::size_t shown = std::min(count, kCommunityRows);
-    std::vector<std::vector<std::uint32_t>> members(shown);
     std::vector<std::unordered_map<std::uint32_t, std::int64_t>> countries(
         shown);
     for (std::uint32_t v = 0; v < VertexCount(); ++v) {
       const auto c = static_cast<std::size_t>(m_.community[v]);
       if (c >= shown) continue;
-      members[c].push_back(v);
       if (country_of_[v] != kNoCountry) {
         countries[c][country_of_[v]] += papers_->papers[v];
       }
     }
+    const std::vector<std::string> names = NameCommunities(
+        m_.community, shown, papers_->papers,
+        [&](std::uint32_t v) { return DisplayText((*in_.readable)[v]); });
     std::vector<CommunityRow> rows(shown);
     for (std::size_t c = 0; c < shown; ++c) {
       CommunityRow& row = rows[c];
       row.community = static_cast<std::int32_t>(c);
       row.size = m_.community_sizes[c];
-      auto top = Top(members[c], 3, [&](std::uint32_t a, std::uint32_t b) {
-        if (papers_->papers[a] != papers_->papers[b]) {
-          return papers_->papers[a] > papers_->papers[b];
-        }
-        return a < b;
-      });
-      for (std::uint32_t v : top) {
-        if (!row.name.empty()) row.name += "; ";
-        row.name += DisplayText((*in_.readable)[v]);
-      }
+      row.name = names[c];
       std::uint32_t best = kNoCountry;
       std::int64_t most = -1;
       for (const auto& [k, papers] : countries[c]) {
@@ -382,22 +379,31 @@ class FigureMaker {
                      [](const MapLink& a, const MapLink& b) {
                        return a.millionths < b.millionths;
                      });
-    std::vector<Point> points;
-    RETURN_IF_ERROR(LayOut(n, links, weights, &points));
-    Fit(&points);
     std::int64_t most = 1;
     for (std::uint32_t v : map_vertices_) most = std::max(most, addresses_[v]);
+    std::vector<double> radii;
+    std::vector<std::string_view> names;
+    std::vector<std::int32_t> groups;
+    for (std::uint32_t v : map_vertices_) {
+      // Area in proportion to the addresses.
+      radii.push_back(Rounded(
+          std::max(kMinRadius,
+                   kMaxRadius * std::sqrt(static_cast<double>(addresses_[v]) /
+                                          static_cast<double>(most)))));
+      names.push_back(in_.institutions->labels[v]);
+      groups.push_back(m_.community[v]);
+    }
+    std::vector<Point> points;
+    RETURN_IF_ERROR(LayOut(names, groups, links, weights, &points));
+    FitApart(Frame{kMapWidth, kMapHeight, kMapMargin}, radii, kMapNodeGap,
+             &points);
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t v = map_vertices_[i];
       MapNode node;
       node.row = row_of_.at(v);
-      node.x = points[i].x;
-      node.y = points[i].y;
-      // Area in proportion to the addresses.
-      node.radius = Rounded(
-          std::max(kMinRadius,
-                   kMaxRadius * std::sqrt(static_cast<double>(addresses_[v]) /
-                                          static_cast<double>(most))));
+      node.x = Rounded(points[i].x);
+      node.y = Rounded(points[i].y);
+      node.radius = radii[i];
       node.labelled = i < kMapLabels;
       out_.map_nodes.push_back(node);
     }
@@ -469,9 +475,19 @@ class FigureMaker {
                      [](const MapLink& a, const MapLink& b) {
                        return a.millionths < b.millionths;
                      });
+    std::vector<std::string_view> names;
+    std::vector<std::int32_t> groups;
+    for (const CountryRow& row : out_.countries) {
+      names.push_back(net.names[row.vertex]);
+      groups.push_back(measures.community[row.vertex]);
+    }
     std::vector<Point> points;
-    RETURN_IF_ERROR(LayOut(out_.countries.size(), links, weights, &points));
-    Fit(&points);
+    RETURN_IF_ERROR(LayOut(names, groups, links, weights, &points));
+    FitInto(Frame{kMapWidth, kMapHeight, kMapMargin}, &points);
+    for (Point& p : points) {
+      p.x = Rounded(p.x);
+      p.y = Rounded(p.y);
+    }
     for (std::size_t i = 0; i < out_.countries.size(); ++i) {
       const std::uint32_t k = out_.countries[i].vertex;
       out_.country_map_nodes.push_back(
@@ -480,32 +496,6 @@ class FigureMaker {
                          in_.country_papers->mean_year[k], measures.degree[k]});
     }
     return Status();
-  }
-
-  // Scales the layout into the map, keeping its proportions.
-  static void Fit(std::vector<Point>* points) {
-    if (points->empty()) return;
-    double min_x = points->front().x, max_x = min_x;
-    double min_y = points->front().y, max_y = min_y;
-    for (const Point& p : *points) {
-      min_x = std::min(min_x, p.x);
-      max_x = std::max(max_x, p.x);
-      min_y = std::min(min_y, p.y);
-      max_y = std::max(max_y, p.y);
-    }
-    const double width = kMapWidth - 2 * kMapMargin;
-    const double height = kMapHeight - 2 * kMapMargin;
-    const double span_x = max_x - min_x, span_y = max_y - min_y;
-    double scale = 0;
-    if (span_x > 0 || span_y > 0) {
-      scale = std::min(span_x > 0 ? width / span_x : INFINITY,
-                       span_y > 0 ? height / span_y : INFINITY);
-    }
-    const double used_x = span_x * scale, used_y = span_y * scale;
-    for (Point& p : *points) {
-      p.x = Rounded(kMapMargin + (width - used_x) / 2 + (p.x - min_x) * scale);
-      p.y = Rounded(kMapMargin + (height - used_y) / 2 + (p.y - min_y) * scale);
-    }
   }
 
   const FigureInput& in_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numeric>
 #include <string>
 
@@ -17,7 +16,23 @@ using core::Status;
 
 constexpr igraph_uint_t kCommunitySeed = 20240611;
 constexpr igraph_uint_t kLayoutSeed = 19570104;
-constexpr igraph_integer_t kLayoutIterations = 500;
+constexpr std::size_t kLayoutIterations = 500;
+constexpr std::size_t kLeastLayoutIterations = 60;
+// Vertex moves a layout may make in all: 500 rounds up to 4,000 vertices.
+constexpr std::size_t kLayoutWork = 2000000;
+// The pull of a link between two communities, against one inside one.
+constexpr double kAcrossGroups = 0.25;
+// The pull of each vertex's tie to the centre, against a mean link's.
+constexpr double kToCentre = 0.02;
+// The first round moves a vertex at most sqrt(n) / kStartStep. igraph's
+// usual 10 lets a few changed vertices turn the whole map about; at 80 the
+// start drawn from the names still shapes the result: on four real maps a
+// thesaurus of 5 merges moved the other institutions by medians of 2.5% to
+// 5.6% of the map's width, where 10 gave 4% on the one of them tried and
+// 40 up to 10%. igraph's grid, which it takes from 1,000 vertices on and
+// which ignores the push of distant vertices, is not asked for sooner: it
+// made the same merges move them three times as far.
+constexpr double kStartStep = 80;
 // Leiden's randomness in the refinement step (igraph's default).
 constexpr igraph_real_t kLeidenBeta = 0.01;
 
@@ -89,32 +104,6 @@ struct Matrix {
   }
   ~Matrix() {
     if (live) igraph_matrix_destroy(&m);
-  }
-};
-
-struct MatrixList {
-  igraph_matrix_list_t list;
-  bool live = false;
-  Status Init(igraph_integer_t n) {
-    RETURN_IF_ERROR(Check(igraph_matrix_list_init(&list, n), "matrix list"));
-    live = true;
-    return Status();
-  }
-  ~MatrixList() {
-    if (live) igraph_matrix_list_destroy(&list);
-  }
-};
-// A list of pointers to objects owned elsewhere.
-struct PointerVector {
-  igraph_vector_ptr_t v;
-  bool live = false;
-  Status Init() {
-    RETURN_IF_ERROR(Check(igraph_vector_ptr_init(&v, 0), "pointer list"));
-    live = true;
-    return Status();
-  }
-  ~PointerVector() {
-    if (live) igraph_vector_ptr_destroy(&v);
   }
 };
 
@@ -260,108 +249,135 @@ Status MeasureNetwork(std::size_t vertex_count, std::span<const Edge> edges,
   return Status();
 }
 
-Status LayOut(std::size_t vertex_count, std::span<const Link> links,
+Point StartPoint(std::string_view name, std::size_t vertex_count) {
+  // FNV-1a over the bytes, then the splitmix64 finisher, whose output bits
+  // all depend on every input bit.
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  const double side = std::sqrt(static_cast<double>(vertex_count));
+  const double unit = 1.0 / 4294967296.0;  // 2^-32
+  return Point{(static_cast<double>(h >> 32) * unit - 0.5) * side,
+               (static_cast<double>(h & 0xffffffffu) * unit - 0.5) * side};
+}
+
+// A force layout fixes positions only up to a turn and a mirror image,
+// which a small change of the graph can flip. The layout is therefore
+// turned (and mirrored, when that fits better) about its centre to lie as
+// close as it can to the names' start points, the best orthogonal
+// transformation of least squares.
+void TurnTowardsStarts(std::span<const std::string_view> names,
+                       std::vector<Point>* points) {
+  const std::size_t n = points->size();
+  if (n < 2) return;
+  Point centre;
+  for (const Point& p : *points) {
+    centre.x += p.x / static_cast<double>(n);
+    centre.y += p.y / static_cast<double>(n);
+  }
+  std::vector<Point> starts;
+  Point start_centre;
+  for (std::string_view name : names) {
+    starts.push_back(StartPoint(name, n));
+    start_centre.x += starts.back().x / static_cast<double>(n);
+    start_centre.y += starts.back().y / static_cast<double>(n);
+  }
+  // For the layout as it is (mirror 1) and mirrored in x (mirror -1): the
+  // sums whose angle is the best turn and whose length is its fit.
+  double best_fit = -1, best_cos = 1, best_sin = 0, best_mirror = 1;
+  for (double mirror : {1.0, -1.0}) {
+    double dot = 0, cross = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+      const double ax = mirror * ((*points)[v].x - centre.x);
+      const double ay = (*points)[v].y - centre.y;
+      const double bx = starts[v].x - start_centre.x;
+      const double by = starts[v].y - start_centre.y;
+      dot += ax * bx + ay * by;
+      cross += ax * by - ay * bx;
+    }
+    const double fit = std::hypot(dot, cross);
+    if (fit > best_fit * (1 + 1e-9)) {
+      best_fit = fit;
+      best_mirror = mirror;
+      best_cos = fit > 0 ? dot / fit : 1;
+      best_sin = fit > 0 ? cross / fit : 0;
+    }
+  }
+  for (Point& p : *points) {
+    const double ax = best_mirror * (p.x - centre.x);
+    const double ay = p.y - centre.y;
+    p.x = ax * best_cos - ay * best_sin;
+    p.y = ax * best_sin + ay * best_cos;
+  }
+}
+
+Status LayOut(std::span<const std::string_view> names,
+              std::span<const std::int32_t> groups, std::span<const Link> links,
               std::span<const double> weights, std::vector<Point>* out) {
   QuietGraphLibrary();
   out->clear();
-  if (vertex_count == 0) return Status();
+  const std::size_t n = names.size();
+  if (n == 0) return Status();
   // Weights around 1 keep the layout's own balance of pull and push.
   double mean = 0;
   for (double w : weights) mean += w / static_cast<double>(weights.size());
+  if (!(mean > 0)) mean = 1;
 
-  // Each connected part is laid out by itself (a force layout pushes the
-  // parts of a disconnected graph apart without end); igraph's DLA merge
-  // then packs the parts around the largest.
-  std::vector<std::int32_t> part;
-  std::vector<std::size_t> part_size;
-  {
-    IntVector ends;
-    RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * links.size())));
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      VECTOR(ends.v)[2 * i] = links[i].first;
-      VECTOR(ends.v)[2 * i + 1] = links[i].second;
-    }
-    Graph whole;
-    RETURN_IF_ERROR(whole.Create(vertex_count, ends));
-    IntVector membership, sizes;
-    RETURN_IF_ERROR(membership.Init(0));
-    RETURN_IF_ERROR(sizes.Init(0));
-    igraph_integer_t count = 0;
-    RETURN_IF_ERROR(
-        Check(igraph_connected_components(&whole.g, &membership.v, &sizes.v,
-                                          &count, IGRAPH_WEAK),
-              "components"));
-    for (std::size_t v = 0; v < vertex_count; ++v) {
-      part.push_back(static_cast<std::int32_t>(VECTOR(membership.v)[v]));
-    }
-    for (igraph_integer_t c = 0; c < count; ++c) {
-      part_size.push_back(static_cast<std::size_t>(VECTOR(sizes.v)[c]));
-    }
-  }
-  const std::size_t parts = part_size.size();
-  // Vertices of each part in ascending order, and each vertex's place there.
-  std::vector<std::vector<std::uint32_t>> members(parts);
-  std::vector<std::uint32_t> local(vertex_count);
-  for (std::uint32_t v = 0; v < vertex_count; ++v) {
-    local[v] = static_cast<std::uint32_t>(members[part[v]].size());
-    members[part[v]].push_back(v);
-  }
-  std::vector<std::vector<Link>> part_links(parts);
-  std::vector<std::vector<double>> part_pull(parts);
+  // Vertex n is the centre, tied to every other vertex.
+  const std::size_t count = links.size() + n;
+  IntVector ends;
+  RealVector pull;
+  RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * count)));
+  RETURN_IF_ERROR(pull.Init(static_cast<igraph_integer_t>(count)));
   for (std::size_t i = 0; i < links.size(); ++i) {
-    const std::int32_t c = part[links[i].first];
-    part_links[c].emplace_back(local[links[i].first], local[links[i].second]);
-    part_pull[c].push_back(weights[i] / mean);
+    const auto [a, b] = links[i];
+    VECTOR(ends.v)[2 * i] = a;
+    VECTOR(ends.v)[2 * i + 1] = b;
+    const bool across = !groups.empty() && groups[a] != groups[b];
+    VECTOR(pull.v)[i] = weights[i] / mean * (across ? kAcrossGroups : 1.0);
   }
-
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::size_t i = links.size() + v;
+    VECTOR(ends.v)[2 * i] = static_cast<igraph_integer_t>(v);
+    VECTOR(ends.v)[2 * i + 1] = static_cast<igraph_integer_t>(n);
+    VECTOR(pull.v)[i] = kToCentre;
+  }
+  Graph graph;
+  RETURN_IF_ERROR(graph.Create(n + 1, ends));
+  Matrix layout;
+  RETURN_IF_ERROR(layout.Init());
+  RETURN_IF_ERROR(Check(
+      igraph_matrix_resize(&layout.m, static_cast<igraph_integer_t>(n + 1), 2),
+      "layout"));
+  for (std::size_t v = 0; v < n; ++v) {
+    const Point start = StartPoint(names[v], n);
+    MATRIX(layout.m, v, 0) = start.x;
+    MATRIX(layout.m, v, 1) = start.y;
+  }
+  MATRIX(layout.m, n, 0) = 0;
+  MATRIX(layout.m, n, 1) = 0;
+  // A large network gets fewer rounds, so that its cost stays in
+  // proportion to its size.
+  const auto rounds = static_cast<igraph_integer_t>(std::clamp<std::size_t>(
+      kLayoutWork / (n + 1), kLeastLayoutIterations, kLayoutIterations));
   igraph_rng_seed(igraph_rng_default(), kLayoutSeed);
-  std::vector<std::unique_ptr<Graph>> graphs;
-  MatrixList layouts;
-  RETURN_IF_ERROR(layouts.Init(static_cast<igraph_integer_t>(parts)));
-  PointerVector graph_list;
-  RETURN_IF_ERROR(graph_list.Init());
-  for (std::size_t c = 0; c < parts; ++c) {
-    IntVector ends;
-    RealVector pull;
-    const std::size_t n = part_links[c].size();
-    RETURN_IF_ERROR(ends.Init(static_cast<igraph_integer_t>(2 * n)));
-    RETURN_IF_ERROR(pull.Init(static_cast<igraph_integer_t>(n)));
-    for (std::size_t i = 0; i < n; ++i) {
-      VECTOR(ends.v)[2 * i] = part_links[c][i].first;
-      VECTOR(ends.v)[2 * i + 1] = part_links[c][i].second;
-      VECTOR(pull.v)[i] = part_pull[c][i];
-    }
-    graphs.push_back(std::make_unique<Graph>());
-    RETURN_IF_ERROR(graphs.back()->Create(part_size[c], ends));
-    igraph_matrix_t* layout = igraph_matrix_list_get_ptr(
-        &layouts.list, static_cast<igraph_integer_t>(c));
-    RETURN_IF_ERROR(Check(
-        igraph_layout_fruchterman_reingold(
-            &graphs.back()->g, layout, /*use_seed=*/false, kLayoutIterations,
-            std::sqrt(static_cast<double>(part_size[c])) / 10.0,
-            IGRAPH_LAYOUT_AUTOGRID, &pull.v, nullptr, nullptr, nullptr,
-            nullptr),
-        "layout"));
-    RETURN_IF_ERROR(
-        Check(igraph_vector_ptr_push_back(&graph_list.v, &graphs.back()->g),
-              "layout"));
+  RETURN_IF_ERROR(Check(
+      igraph_layout_fruchterman_reingold(
+          &graph.g, &layout.m, /*use_seed=*/true, rounds,
+          std::sqrt(static_cast<double>(n)) / kStartStep,
+          IGRAPH_LAYOUT_AUTOGRID, &pull.v, nullptr, nullptr, nullptr, nullptr),
+      "layout"));
+  for (std::size_t v = 0; v < n; ++v) {
+    out->push_back(Point{MATRIX(layout.m, v, 0), MATRIX(layout.m, v, 1)});
   }
-  Matrix merged;
-  RETURN_IF_ERROR(merged.Init());
-  RETURN_IF_ERROR(
-      Check(igraph_layout_merge_dla(&graph_list.v, &layouts.list, &merged.m),
-            "layout"));
-  // The merged rows follow the parts in order, each part's vertices in
-  // their order there.
-  std::vector<std::size_t> first_row(parts, 0);
-  for (std::size_t c = 1; c < parts; ++c) {
-    first_row[c] = first_row[c - 1] + part_size[c - 1];
-  }
-  for (std::uint32_t v = 0; v < vertex_count; ++v) {
-    const auto row =
-        static_cast<igraph_integer_t>(first_row[part[v]] + local[v]);
-    out->push_back(Point{MATRIX(merged.m, row, 0), MATRIX(merged.m, row, 1)});
-  }
+  TurnTowardsStarts(names, out);
   return Status();
 }
 

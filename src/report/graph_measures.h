@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,12 +44,28 @@ struct Point {
 };
 using Link = std::pair<std::uint32_t, std::uint32_t>;
 
-// Fruchterman-Reingold positions of the graph of `vertex_count` vertices
-// and `links` (vertex index pairs, no self-pairs), each link pulling its
-// ends together in proportion to its weight (weights above 0), in the
-// layout's own units.
-core::Status LayOut(std::size_t vertex_count, std::span<const Link> links,
+// Force-directed (Fruchterman-Reingold) positions of the graph whose
+// vertex v is named names[v], with `links` (vertex index pairs, no
+// self-pairs) pulling their ends together in proportion to `weights`
+// (above 0), in the layout's own units:
+//
+//   * every vertex starts at a point drawn from a hash of its name, so a
+//     vertex keeps its start, and nearly its place, when other vertices
+//     come, go or change (a thesaurus, a range of years);
+//   * a link between two different `groups` (communities; empty: none)
+//     pulls with a quarter of its weight, which spreads the groups apart;
+//   * every vertex is tied to the centre by a faint link, which keeps the
+//     parts of a disconnected graph near one another;
+//   * the result is turned and perhaps mirrored about its centre to lie
+//     closest to the start points, since a force layout fixes neither.
+core::Status LayOut(std::span<const std::string_view> names,
+                    std::span<const std::int32_t> groups,
+                    std::span<const Link> links,
                     std::span<const double> weights, std::vector<Point>* out);
+
+// The start of the vertex named `name` in a layout of `vertex_count`
+// vertices: a point of the square of side sqrt(vertex_count) about 0.
+Point StartPoint(std::string_view name, std::size_t vertex_count);
 
 }  // namespace report
 

@@ -51,6 +51,16 @@ inline constexpr std::string_view kOutputNames[] = {
     "country-pairs.csv",  //
     "years.csv",          //
     "variants.txt",       // the possible variants, as a thesaurus
+    // the two networks for other tools (graphml_file.h, gexf_file.h,
+    // vosviewer_map_file.h, vosviewer_network_file.h)
+    "institutions.graphml",
+    "institutions.gexf",
+    "institutions-vosviewer-map.txt",
+    "institutions-vosviewer-network.txt",
+    "country.graphml",
+    "country.gexf",
+    "country-vosviewer-map.txt",
+    "country-vosviewer-network.txt",
     // --period: the networks of each period FROM-TO (periods.h)
     "institutions-[12][0-9][0-9][0-9]-[12][0-9][0-9][0-9].net",
     "finstitutions-[12][0-9][0-9][0-9]-[12][0-9][0-9][0-9].net",

@@ -15,9 +15,12 @@
 #include "report/corpus.h"
 #include "report/country_names.h"
 #include "report/csv_tables.h"
+#include "report/gexf_file.h"
+#include "report/graphml_file.h"
 #include "report/html_page.h"
 #include "report/input_notice.h"
 #include "report/name_merge.h"
+#include "report/network_table.h"
 #include "report/options.h"
 #include "report/output_file.h"
 #include "report/pajek_file.h"
@@ -30,6 +33,8 @@
 #include "report/run_tables.h"
 #include "report/thesaurus.h"
 #include "report/variants_file.h"
+#include "report/vosviewer_map_file.h"
+#include "report/vosviewer_network_file.h"
 
 namespace report {
 namespace {
@@ -176,6 +181,24 @@ Status WritePeriods(const Options& options, const Corpus& corpus,
   return Status();
 }
 
+// `stem` "institutions": institutions.graphml, institutions.gexf,
+// institutions-vosviewer-map.txt and institutions-vosviewer-network.txt.
+Status WriteToolFiles(const std::string& stem, const NetworkTable& table,
+                      Outputs* out) {
+  RETURN_IF_ERROR(out->Stream(stem + ".graphml", [&](const ByteSink& sink) {
+    return WriteGraphml(table, stem, sink);
+  }));
+  RETURN_IF_ERROR(out->Stream(stem + ".gexf", [&](const ByteSink& sink) {
+    return WriteGexf(table, sink);
+  }));
+  RETURN_IF_ERROR(out->Stream(
+      stem + "-vosviewer-map.txt",
+      [&](const ByteSink& sink) { return WriteVosviewerMap(table, sink); }));
+  return out->Stream(
+      stem + "-vosviewer-network.txt",
+      [&](const ByteSink& sink) { return WriteVosviewerNetwork(table, sink); });
+}
+
 Status WriteOutputs(const Options& options, const Corpus& corpus,
                     const ReportModel& model, Outputs* out) {
   RETURN_IF_ERROR(out->Networks("country", "", model.countries.labels,
@@ -189,6 +212,13 @@ Status WriteOutputs(const Options& options, const Corpus& corpus,
                                 model.institutions.edges, changed));
   if (options.period != 0) {
     RETURN_IF_ERROR(WritePeriods(options, corpus, model, out));
+  }
+  {
+    NetworkTable table;
+    RETURN_IF_ERROR(InstitutionTable(model, &table));
+    RETURN_IF_ERROR(WriteToolFiles("institutions", table, out));
+    RETURN_IF_ERROR(CountryTable(corpus, model, &table));
+    RETURN_IF_ERROR(WriteToolFiles("country", table, out));
   }
   for (const CsvTable& table : CsvTables(corpus, model)) {
     RETURN_IF_ERROR(out->Stream(std::string(table.name), table.write));

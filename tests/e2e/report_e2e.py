@@ -32,7 +32,12 @@ CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 REPORT_OUTPUTS = {"report.html", "variants.txt", "country.net",
                   "fcountry.net", "pcountry.net", "pinstitutions.net",
                   "institutions.csv", "pairs.csv", "countries.csv",
-                  "country-pairs.csv", "years.csv"}
+                  "country-pairs.csv", "years.csv",
+                  "institutions.graphml", "institutions.gexf",
+                  "institutions-vosviewer-map.txt",
+                  "institutions-vosviewer-network.txt", "country.graphml",
+                  "country.gexf", "country-vosviewer-map.txt",
+                  "country-vosviewer-network.txt"}
 
 
 def success_line(out, files):

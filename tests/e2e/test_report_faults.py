@@ -231,8 +231,10 @@ class ReportFaultTest(unittest.TestCase):
             self.skipTest("strace is not installed")
         sets = [self.reference(self.good), self.reference(self.other)]
         out = self.out_dir()
-        # The first is slow to write; the second starts in the middle.
-        first = self.slow_report(out, self.good, 400000)
+        # The first is slow to write (a tenth of a second a flush, for the
+        # twenty-odd outputs well inside the second's 5 s wait); the second
+        # starts in the middle.
+        first = self.slow_report(out, self.good, 100000)
         second = report(["--out", out, self.other])
         self.assertEqual(second.returncode, 0, second.stderr)
         _, err = first.communicate(timeout=300)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string_view>
+
 namespace report {
 namespace {
 
@@ -45,18 +48,35 @@ TEST(MeasureNetwork, WithoutFractionalWeightEveryVertexStandsAlone) {
 }
 
 TEST(LayOut, GivesTheSamePositionsForTheSameGraph) {
+  const std::vector<std::string_view> names = {"A", "B", "C", "D", "E"};
+  const std::vector<std::int32_t> groups = {0, 0, 0, 1, 2};
   const std::vector<Link> links = {{0, 1}, {1, 2}, {2, 0}, {2, 3}};
   const std::vector<double> weights = {1, 1, 1, 0.1};
   std::vector<Point> first, second;
-  ASSERT_TRUE(LayOut(5, links, weights, &first).ok());
-  ASSERT_TRUE(LayOut(5, links, weights, &second).ok());
+  ASSERT_TRUE(LayOut(names, groups, links, weights, &first).ok());
+  ASSERT_TRUE(LayOut(names, groups, links, weights, &second).ok());
   ASSERT_EQ(first.size(), 5u);
   for (std::size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(first[i].x, second[i].x);
     EXPECT_EQ(first[i].y, second[i].y);
+    EXPECT_TRUE(std::isfinite(first[i].x) && std::isfinite(first[i].y));
   }
-  ASSERT_TRUE(LayOut(0, {}, {}, &first).ok());
+  ASSERT_TRUE(LayOut({}, {}, {}, {}, &first).ok());
   EXPECT_TRUE(first.empty());
+}
+
+TEST(LayOut, StartsEveryVertexFromItsName) {
+  // The start depends on the name and the size of the network alone.
+  const Point a = StartPoint("CAIRO UNIV", 100);
+  const Point b = StartPoint("CAIRO UNIV", 100);
+  const Point c = StartPoint("HELWAN UNIV", 100);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_NE(a.x, c.x);
+  for (const Point& p : {a, c}) {
+    EXPECT_LE(std::abs(p.x), 5.0);
+    EXPECT_LE(std::abs(p.y), 5.0);
+  }
 }
 
 }  // namespace
