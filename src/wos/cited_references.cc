@@ -221,7 +221,7 @@ Status BuildCitedReferences(Context& ctx) {
   RETURN_IF_ERROR(db.CloseAll());
   // This was the last walk over `data`: its compact copy goes, and with it
   // the room it takes on the disk.
-  ctx.data_copy = {};
+  DropDataCopy(ctx);
   db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
   // `cr` was emptied before the walk, so every row marked is one the walk

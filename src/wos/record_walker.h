@@ -111,7 +111,7 @@ class RecordWalker {
   void Moved();
 
   tablestore::Workspace& db_;
-  const stage::Context::DataCopy& data_copy_;
+  const stage::Context& ctx_;
   // While the copy is read: the reader, and where the current line and the
   // one before it start in the copy, for ReturnTo.
   std::unique_ptr<DataCopyReader> copy_;

@@ -45,7 +45,7 @@ void MakeCopy(testutil::StageContext& s) {
   }
   copy.Finish();
   ASSERT_TRUE(db.CloseAll().ok());
-  ASSERT_NE(s.ctx().data_copy.file, nullptr);
+  ASSERT_NE(FindDataCopy(s.ctx()), nullptr);
 }
 
 // Every line the walk visits as "tag|record number|key".
@@ -161,7 +161,7 @@ TEST(RecordWalker, TheCopyGivesEveryLineAsTheTableHoldsIt) {
   EXPECT_EQ(Lines(*made(true)), table);
 
   // Where the copy's row of line `line` (1-based) starts.
-  auto row_start = [](stage::Context::DataCopy& copy, int line) {
+  auto row_start = [](const stage::Context::UnnamedFile& copy, int line) {
     DataCopyReader reader(*copy.file, copy.size, 210);
     std::uint64_t at = 0;
     for (int i = 1; i < line; ++i) {
@@ -173,7 +173,7 @@ TEST(RecordWalker, TheCopyGivesEveryLineAsTheTableHoldsIt) {
   for (bool cut : {false, true}) {
     SCOPED_TRACE(cut ? "the file ends early" : "a row longer than the field");
     auto s = made(true);
-    stage::Context::DataCopy& copy = s->ctx().data_copy;
+    const stage::Context::UnnamedFile& copy = *FindDataCopy(s->ctx());
     if (cut) {
       ASSERT_EQ(copy.file->Truncate(row_start(copy, 5000) + 2), 0);
     } else {
