@@ -214,14 +214,14 @@ TEST(ImportPipeline, NoStepRunAheadClashesWithAStepBesideIt) {
     const stage::Clash clash = stage::FindClash(steps);
     EXPECT_EQ(clash.ahead, 0) << clash.beside << " " << clash.file;
   }
-  // The categories run ahead after the addresses would read wc.dbf while
-  // the keywords make it.
+  // The categories run ahead after the addresses would make temp.dbf while
+  // the keywords make theirs, and read wc.dbf while the keywords make it.
   std::vector<stage::Step> wrong(ImportSteps().begin(), ImportSteps().end());
   wrong.back().ahead_after = &BuildAddressTables;
   const stage::Clash clash = stage::FindClash(wrong);
   EXPECT_EQ(clash.ahead, 10);
   EXPECT_EQ(clash.beside, 8);
-  EXPECT_EQ(clash.file, "wc.dbf");
+  EXPECT_EQ(clash.file, "temp.dbf");
   // Both steps that may run ahead do, in the import.
   EXPECT_EQ(std::count_if(ImportSteps().begin(), ImportSteps().end(),
                           [](const stage::Step& step) {
