@@ -15,6 +15,7 @@
 #include "wos/normalize_chunk.h"  // kSplitMarker
 #include "wos/record_walker.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
