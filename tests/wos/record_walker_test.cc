@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 #include "wos/data_copy.h"
 
 namespace wos {
@@ -21,12 +22,12 @@ void MakeTables(testutil::StageContext& s,
   for (const std::string& line : lines) {
     data.push_back({line.size() > 3 ? line.substr(3) : "", line.substr(0, 3)});
   }
-  s.MakeTable("data", {{"data", "c", 210, 0}, {"fieldn", "c", 3, 0}}, data);
+  s.MakeTable("data", testutil::Fields(tables::kData), data);
   std::vector<Row> core;
   for (int k = 1; k <= records; ++k) {
     core.push_back({std::string("n").append(std::to_string(k))});
   }
-  s.MakeTable("core", {{"nr", "c", 8, 0}}, core);
+  s.MakeTable("core", testutil::Fields(tables::kCore, {"nr"}), core);
 }
 
 // The compact copy of `data` as the tagged-lines step makes it: every row
