@@ -32,7 +32,7 @@ Status RunSteps(Context& ctx, std::string_view stage,
     if (step.clear_all_after) RETURN_IF_ERROR(ClearAll(ctx));
     for (int later = number + 1; later <= count; ++later) {
       const Step& next = steps[static_cast<std::size_t>(later - 1)];
-      if (next.ahead_after != step.run) continue;
+      if (next.ahead_after != step.title) continue;
       auto lane = std::make_unique<StepAhead>();
       if (lane->Start(ctx, next)) ahead.emplace_back(later, std::move(lane));
     }

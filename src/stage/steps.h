@@ -55,13 +55,15 @@ struct Step {
   // the stage (RunSteps), so that each page reaches the disk once and not
   // once for every pass over it.
   Files rewrites{};
-  // May run ahead of its turn (run_ahead.h) once the step whose `run` this
-  // is has run, beside the steps after that one and any other step run
-  // ahead meanwhile; null: only in turn. Ahead of its turn it may write
-  // only what it names in `writes` and `rewrites`, and it leaves no work
-  // area open. FindClash holds such a table to what that asks: neither the
-  // step nor those beside it touch what the other writes.
-  Status (*ahead_after)(Context&) = nullptr;
+  // May run ahead of its turn (run_ahead.h) once the step of this title
+  // has run, beside the steps after that one and any other step run ahead
+  // meanwhile; empty: only in turn. (A title, not the step's function:
+  // only names compare at compile time in every build.) Ahead of its turn
+  // it may write only what it names in `writes` and `rewrites`, and it
+  // leaves no work area open. FindClash holds such a table to what that
+  // asks: neither the step nor those beside it touch what the other
+  // writes.
+  std::string_view ahead_after{};
   Screen screen{};
 };
 
@@ -118,7 +120,7 @@ constexpr std::string_view Touched(const Step& x, const Step& y) {
 // it names none before it.
 constexpr int AheadAfter(std::span<const Step> steps, int s) {
   for (int k = 0; k < s; ++k) {
-    if (steps[static_cast<std::size_t>(k)].run ==
+    if (std::string_view(steps[static_cast<std::size_t>(k)].title) ==
         steps[static_cast<std::size_t>(s)].ahead_after) {
       return k;
     }
@@ -147,14 +149,14 @@ constexpr Clash FindClash(std::span<const Step> steps) {
   const int count = static_cast<int>(steps.size());
   for (int s = 0; s < count; ++s) {
     const Step& ahead = steps[static_cast<std::size_t>(s)];
-    if (ahead.ahead_after == nullptr) continue;
+    if (ahead.ahead_after.empty()) continue;
     const int a = internal::AheadAfter(steps, s);
     if (a < 0) return {s + 1, 0, {}};
     for (int k = 0; k < count; ++k) {
       if (k == s) continue;
       const Step& other = steps[static_cast<std::size_t>(k)];
       bool meanwhile = a < k && k < s;
-      if (!meanwhile && other.ahead_after != nullptr) {
+      if (!meanwhile && !other.ahead_after.empty()) {
         const int other_a = internal::AheadAfter(steps, k);
         meanwhile = other_a >= 0 && other_a < s && a < k;
       }

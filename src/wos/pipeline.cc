@@ -47,6 +47,10 @@ constexpr Name kCategoryReads[] = {"wc.dbf", "au.dbf",
 constexpr Name kCategoryWrites[] = {"temp.dbf", "wc10.dbf", "sc.ntx",
                                     "wc10.vec", "nr.ntx",   "batch.txt"};
 
+// The steps others run ahead after.
+constexpr char kAuthorsTitle[] = "authors and long fields (au, af, em)";
+constexpr char kAddressesTitle[] = "addresses (cs, rp, csau)";
+
 // Steps keep nothing in memory, so the clear alls between them are all the
 // hand-over there is. From the normalisation on, line output stops echoing
 // to the console; the screen is left empty from the addresses on.
@@ -74,7 +78,7 @@ constexpr stage::Step kImportSteps[] = {
      .clear_all_after = true,
      .reads = kCoreReads,
      .writes = kCoreWrites},
-    {.title = "authors and long fields (au, af, em)",
+    {.title = kAuthorsTitle,
      .line = 10,
      .run = &FillMultiLineFields,
      .clear_all_after = true,
@@ -82,7 +86,7 @@ constexpr stage::Step kImportSteps[] = {
      .writes = kMultiLineWrites,
      .rewrites = kMultiLineRewrites,
      .screen = {.clear = true, .note_row = 14}},
-    {.title = "addresses (cs, rp, csau)",
+    {.title = kAddressesTitle,
      .line = 11,
      .run = &BuildAddressTables,
      .clear_all_after = true,
@@ -97,7 +101,7 @@ constexpr stage::Step kImportSteps[] = {
      .run = &BuildCitedReferences,
      .reads = kCitedReads,
      .writes = kCitedWrites,
-     .ahead_after = &FillMultiLineFields,
+     .ahead_after = kAuthorsTitle,
      .screen = {.clear = true}},
     {.title = "keywords (de, id, wc)",
      .line = 13,
@@ -112,7 +116,7 @@ constexpr stage::Step kImportSteps[] = {
      .clear_all_after = true,
      .reads = kAbstractReads,
      .writes = kAbstractWrites,
-     .ahead_after = &BuildAddressTables},
+     .ahead_after = kAddressesTitle},
     {.title = "categories (wc10, batch.txt)",
      .line = 15,
      .run = &BuildCategoryProfile,

@@ -80,7 +80,7 @@ constexpr Step kSteps[] = {
      .line = 0,
      .run = &Ahead,
      .writes = kAheadWrites,
-     .ahead_after = &MakeEmpty},
+     .ahead_after = "empty"},
 };
 
 class RunAheadTest : public ::testing::Test {

@@ -37,7 +37,7 @@ constexpr Step kFine[] = {
      .run = &D,
      .reads = kTKeyText,
      .writes = kU,
-     .ahead_after = &A},
+     .ahead_after = "a"},
     {.title = "e", .line = 0, .run = &E, .reads = kU, .writes = kT},
 };
 static_assert(FindClash(kFine).ahead == 0);
@@ -67,13 +67,13 @@ TEST(FindClash, RefusesAStepRunAheadThatTouchesWhatAStepBesideItWrites) {
        {4, 3, "t.dbf"}},
       {"two steps run ahead at once, one reading what the other writes",
        [](std::vector<Step>& s) {
-         s[4].ahead_after = &C;  // from the end of c to the start of e
+         s[4].ahead_after = "c";  // from the end of c to the start of e
          s[4].reads = kV;
          s[3].writes = kUV;
        },
        {4, 5, "v.dbf"}},
       {"waits for no step before it",
-       [](std::vector<Step>& s) { s[3].ahead_after = &E; },
+       [](std::vector<Step>& s) { s[3].ahead_after = "e"; },
        {4, 0, ""}},
   };
   for (const Case& c : kCases) {
@@ -94,7 +94,7 @@ TEST(FindClash, StepsBeforeAndAfterItsTimeMayTouchAnything) {
   steps[0].writes = kTKeyText;
   steps[4].writes = kTKeyText;
   EXPECT_EQ(FindClash(steps).ahead, 0);
-  steps[4].ahead_after = &D;  // from the end of d
+  steps[4].ahead_after = "d";  // from the end of d
   steps[4].reads = kU;
   EXPECT_EQ(FindClash(steps).ahead, 0);
 }

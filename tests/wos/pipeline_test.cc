@@ -217,7 +217,7 @@ TEST(ImportPipeline, NoStepRunAheadClashesWithAStepBesideIt) {
   // The categories run ahead after the addresses would make temp.dbf while
   // the keywords make theirs, and read wc.dbf while the keywords make it.
   std::vector<stage::Step> wrong(ImportSteps().begin(), ImportSteps().end());
-  wrong.back().ahead_after = &BuildAddressTables;
+  wrong.back().ahead_after = "addresses (cs, rp, csau)";
   const stage::Clash clash = stage::FindClash(wrong);
   EXPECT_EQ(clash.ahead, 10);
   EXPECT_EQ(clash.beside, 8);
@@ -225,7 +225,7 @@ TEST(ImportPipeline, NoStepRunAheadClashesWithAStepBesideIt) {
   // Both steps that may run ahead do, in the import.
   EXPECT_EQ(std::count_if(ImportSteps().begin(), ImportSteps().end(),
                           [](const stage::Step& step) {
-                            return step.ahead_after != nullptr;
+                            return !step.ahead_after.empty();
                           }),
             2);
 }
