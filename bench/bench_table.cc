@@ -268,7 +268,7 @@ struct WalkSetup {
     ok = db.Create("data", {{"data", "C", 210, 0}, {"fieldn", "C", 3, 0}})
              .ok() &&
          db.CloseAll().ok() && wos::LoadTaggedLines(ctx).ok() &&
-         ctx.data_copy.file != nullptr;
+         wos::FindDataCopy(ctx) != nullptr;
   }
 };
 
@@ -285,8 +285,12 @@ void BM_WalkData(benchmark::State& state) {
   }
   const bool from_copy = state.range(0) == 1;
   // Without the copy handed on, the walker reads the table.
-  stage::Context::DataCopy put_aside;
-  if (!from_copy) put_aside = std::move(setup.ctx.data_copy);
+  auto& unnamed = setup.ctx.unnamed;
+  stage::Context::UnnamedFile put_aside;
+  if (!from_copy) {
+    put_aside = std::move(unnamed[std::string(wos::kDataCopyKey)]);
+    wos::DropDataCopy(setup.ctx);
+  }
   double total = 0;
   std::int64_t starts = 0;
   for (auto _ : state) {
@@ -308,7 +312,9 @@ void BM_WalkData(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
   }
-  if (!from_copy) setup.ctx.data_copy = std::move(put_aside);
+  if (!from_copy) {
+    unnamed[std::string(wos::kDataCopyKey)] = std::move(put_aside);
+  }
   benchmark::DoNotOptimize(starts);
   const double seconds = total / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * kRecords);

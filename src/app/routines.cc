@@ -7,11 +7,9 @@
 #include "core/call_stack.h"
 #include "core/error_catalogue.h"
 #include "network/pipeline.h"
-#include "network/steps.h"
 #include "stage/steps.h"
 #include "text/text.h"
 #include "wos/pipeline.h"
-#include "wos/steps.h"
 
 namespace app {
 namespace {
@@ -46,8 +44,9 @@ constexpr std::string_view kNetworkIntro[] = {
     "      The computer is operating on the files.",
     "",
 };
-constexpr int kNetworkProcessingRow = 10;
-constexpr int kNetworkProcessingCol = 1;
+// The "processing" notes of the two stages, on the rows their steps' rows
+// name (stage::Screen), in this column.
+constexpr int kNoteCol = 1;
 constexpr std::string_view kNetworkProcessing = "Processing ...";
 
 // Lines longer than a source line are written in two joined halves.
@@ -78,57 +77,14 @@ constexpr std::string_view kNoInputRetry = " There is no file data.txt";
 constexpr int kRetryRow = 11;
 constexpr std::string_view kRetryQuestion = " Retry? (Y/N) ";
 constexpr std::string_view kProcessing = "Processing. Please wait.";
-constexpr int kProcessingCol = 1;
 
-// What the import shows on the screen before a step.
-enum class ScreenAction {
-  kNone,
-  kClearProcessingRow12,  // clear, "Processing" on row 12, console off
-  kProcessingRow13,       // "Processing" on row 13 too
-  kClearProcessingRow14,  // clear, "Processing" on row 14 alone
-  kClear,                 // clear; the screen stays empty from here on
-};
-
-// The screen before each import step, keyed by the step; a step not listed
-// shows nothing new.
-constexpr struct {
-  Status (*step)(stage::Context&);
-  ScreenAction screen;
-} kImportScreens[] = {
-    {&wos::NormalizeInput, ScreenAction::kClearProcessingRow12},
-    {&wos::LoadTaggedLines, ScreenAction::kProcessingRow13},
-    {&wos::FillMultiLineFields, ScreenAction::kClearProcessingRow14},
-    {&wos::BuildAddressTables, ScreenAction::kClear},
-    {&wos::BuildCitedReferences, ScreenAction::kClear},
-};
-
-ScreenAction ScreenBefore(const stage::Step& step) {
-  for (const auto& entry : kImportScreens) {
-    if (entry.step == step.run) return entry.screen;
-  }
-  return ScreenAction::kNone;
-}
-
-void Show(Console& console, stage::Context& ctx, ScreenAction action) {
-  switch (action) {
-    case ScreenAction::kNone:
-      break;
-    case ScreenAction::kClearProcessingRow12:
-      console.Clear();
-      console.WriteAt(12, kProcessingCol, kProcessing);
-      ctx.out.SetConsole(false);
-      break;
-    case ScreenAction::kProcessingRow13:
-      console.WriteAt(13, kProcessingCol, kProcessing);
-      break;
-    case ScreenAction::kClearProcessingRow14:
-      console.Clear();
-      console.WriteAt(14, kProcessingCol, kProcessing);
-      break;
-    case ScreenAction::kClear:
-      console.Clear();
-      break;
-  }
+// Shows what a step's row asks for before it runs (stage::Screen), with
+// `note` as the stage's "processing" note.
+void Show(Console& console, stage::Context& ctx, const stage::Screen& screen,
+          std::string_view note) {
+  if (screen.clear) console.Clear();
+  if (screen.note_row != 0) console.WriteAt(screen.note_row, kNoteCol, note);
+  if (screen.console_off) ctx.out.SetConsole(false);
 }
 
 Status WriteLines(stage::Context& ctx,
@@ -193,7 +149,7 @@ Status Isi(Console& console, stage::Context& ctx) {
   network::EraseNetworkFiles(ctx);
   return wos::RunImport(ctx, [&](const stage::Step& step) {
     routine.Step(step.line);
-    Show(console, ctx, ScreenBefore(step));
+    Show(console, ctx, step.screen, kProcessing);
     console.Flush();
   });
 }
@@ -233,10 +189,8 @@ Status Main(Console& console, stage::Context& ctx) {
   RETURN_IF_ERROR(WriteLines(ctx, kNetworkIntro));
   console.Flush();
   RETURN_IF_ERROR(network::RunNetwork(ctx, [&](const stage::Step& step) {
-    if (step.run != &network::WriteNetworkFiles) return;
-    console.Clear();
-    console.WriteAt(kNetworkProcessingRow, kNetworkProcessingCol,
-                    kNetworkProcessing);
+    if (step.screen.shows_nothing()) return;
+    Show(console, ctx, step.screen, kNetworkProcessing);
     console.Flush();
   }));
 

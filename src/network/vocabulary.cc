@@ -25,9 +25,6 @@ Status BuildInstitutionList(Context& ctx) {
   db.Select(kAddressArea);
   RETURN_IF_ERROR(db.Use("cs"));
   ctx.files.Erase("cs1.dbf");
-  // cs1 is copied, packed and then written over in place, row by row: its
-  // pages stay in memory meanwhile, so that each reaches the disk once.
-  ctx.fs.KeepInMemory("cs1.dbf");
   RETURN_IF_ERROR(db.Copy("cs1"));
   RETURN_IF_ERROR(db.Use("cs1"));
 

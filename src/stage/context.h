@@ -1,14 +1,16 @@
 // What every step of the import and of the network stage works with: the
 // file system of the current directory, the error report, the work areas,
 // line output, the byte files and the progress measure. Steps keep nothing
-// in memory between them; everything passes through files, one of them
-// without a name (data_copy).
+// in memory between them; everything passes through files, some of them
+// without a name (Context::unnamed).
 #ifndef AFFILNET_STAGE_CONTEXT_H_
 #define AFFILNET_STAGE_CONTEXT_H_
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/byte_files.h"
@@ -32,14 +34,18 @@ struct Context {
   // Where the step at work stands, for the progress row; passes nothing on
   // unless the program gives it a listener.
   Progress progress{};
-  // A compact copy of the table `data` that its maker hands on to the
-  // steps that walk `data` (wos/data_copy.h): an anonymous file, gone when
-  // reset. Empty when there is none.
-  struct DataCopy {
+  // Files without a name that a step hands on to later steps of the
+  // stage, each under a key its maker and its readers agree on; what one
+  // holds is theirs to know. A step run ahead gets handles of its own on
+  // them (run_ahead.h). Each is gone from the disk once dropped.
+  struct UnnamedFile {
     std::unique_ptr<core::File> file;
     std::uint64_t size = 0;  // bytes
-    std::int64_t rows = 0;
-  } data_copy{};
+    // How many items of its maker's kind it holds, for a reader to check
+    // it against what it was made from.
+    std::int64_t items = 0;
+  };
+  std::map<std::string, UnnamedFile, std::less<>> unnamed{};
   // Makes a file system over the same directory for a step run ahead of
   // its turn (run_ahead.h); empty: every step runs in turn.
   std::function<std::unique_ptr<core::FileSystem>()> ahead_file_system{};

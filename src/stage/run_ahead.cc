@@ -1,7 +1,10 @@
 #include "stage/run_ahead.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/byte_files.h"
@@ -71,9 +74,13 @@ StepAhead::~StepAhead() { Abandon(); }
 bool StepAhead::Start(Context& ctx, const Step& step) {
   if (!ctx.ahead_file_system || thread_.joinable()) return false;
   std::vector<std::string> writes;
-  for (const char* const* name = step.ahead_writes;
-       name != nullptr && *name != nullptr; ++name) {
-    writes.emplace_back(*name);
+  for (Files names : {step.writes, step.rewrites}) {
+    for (std::string_view name : names) {
+      std::string path(internal::FileOf(name));
+      if (std::find(writes.begin(), writes.end(), path) == writes.end()) {
+        writes.push_back(std::move(path));
+      }
+    }
   }
   std::vector<Kept> kept;
   for (const std::string& path : writes) {
@@ -100,21 +107,27 @@ bool StepAhead::Start(Context& ctx, const Step& step) {
   }
   std::unique_ptr<core::FileSystem> base = ctx.ahead_file_system();
   if (base == nullptr) return false;
-  Context::DataCopy copy;
-  if (ctx.data_copy.file != nullptr) {
-    if (base->OpenAgain(*ctx.data_copy.file, &copy.file) != 0) return false;
-    copy.size = ctx.data_copy.size;
-    copy.rows = ctx.data_copy.rows;
+  std::map<std::string, Context::UnnamedFile, std::less<>> unnamed;
+  for (const auto& [key, file] : ctx.unnamed) {
+    Context::UnnamedFile again{nullptr, file.size, file.items};
+    if (file.file != nullptr && base->OpenAgain(*file.file, &again.file) != 0) {
+      return false;
+    }
+    unnamed.emplace(key, std::move(again));
   }
-  ran_through_ = let_copy_go_ = false;
+  ran_through_ = false;
+  dropped_.clear();
   // What the thread takes over (shared, since a thread's work is copied).
   struct Handed {
     std::unique_ptr<core::FileSystem> base;
     std::vector<std::string> writes;
-    Context::DataCopy copy;
+    std::map<std::string, Context::UnnamedFile, std::less<>> unnamed;
+    std::vector<std::string> keys;  // of the files handed on
   };
-  auto handed = std::make_shared<Handed>(
-      Handed{std::move(base), std::move(writes), std::move(copy)});
+  std::vector<std::string> keys;
+  for (const auto& entry : unnamed) keys.push_back(entry.first);
+  auto handed = std::make_shared<Handed>(Handed{
+      std::move(base), std::move(writes), std::move(unnamed), std::move(keys)});
   auto run = [this, &step, handed] {
     AheadFileSystem fs(std::move(handed->base), std::move(handed->writes));
     core::QuitReport report;
@@ -122,13 +135,17 @@ bool StepAhead::Start(Context& ctx, const Step& step) {
     text::LineOutput out(fs, report, nullptr);
     core::ByteFiles files(fs, report);
     Context ahead{fs, report, db, out, files};
-    const bool had_copy = handed->copy.file != nullptr;
-    ahead.data_copy = std::move(handed->copy);
+    ahead.unnamed = std::move(handed->unnamed);
     Status status = step.run(ahead);
     if (status.ok() && step.clear_all_after) status = ClearAll(ahead);
     if (status.ok()) status = out.CloseAll();
     ran_through_ = status.ok();
-    let_copy_go_ = had_copy && ahead.data_copy.file == nullptr;
+    for (const std::string& key : handed->keys) {
+      const auto kept = ahead.unnamed.find(key);
+      if (kept == ahead.unnamed.end() || kept->second.file == nullptr) {
+        dropped_.push_back(key);
+      }
+    }
   };
   if (!core::StartHelperThread(std::move(run), &thread_)) return false;
   fs_ = &ctx.fs;
@@ -144,7 +161,8 @@ bool StepAhead::Finish(Context& ctx) {
     return false;
   }
   kept_.clear();
-  if (let_copy_go_) ctx.data_copy = {};
+  for (const std::string& key : dropped_) ctx.unnamed.erase(key);
+  dropped_.clear();
   return true;
 }
 

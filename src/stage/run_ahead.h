@@ -4,9 +4,10 @@
 //
 // The step runs in a work-area set, line output and byte files of its own,
 // on a file system of its own over the same directory
-// (Context::ahead_file_system), with a handle of its own on the compact
-// copy of `data`, and with no one to ask: its first failure ends it. It
-// may write only the files the step names (Step::ahead_writes); every
+// (Context::ahead_file_system), with a handle of its own on each file
+// without a name handed on (Context::unnamed), and with no one to ask: its
+// first failure ends it. It may write only the files the step names
+// (Step::writes and Step::rewrites); every
 // other file it opens for reading only, so that it never holds a file
 // against the steps running meanwhile, and a write to one fails and ends
 // it. What the files it names held before it started (they are small:
@@ -39,9 +40,9 @@ class StepAhead {
   // copy or no thread could be had): it then runs in its turn.
   bool Start(Context& ctx, const Step& step);
   // At the step's turn: waits for it. True when it ran through: its work
-  // stands, and ctx's copy of `data` is gone where the step let its own
-  // go. False when it failed: its files are put back, and the step is to
-  // run in its turn.
+  // stands, and each file without a name that the step let go is gone
+  // from ctx too. False when it failed: its files are put back, and the step is
+  // to run in its turn.
   bool Finish(Context& ctx);
   // When the stage ends before the step's turn: waits for it and puts its
   // files back. Nothing when no step runs ahead.
@@ -58,9 +59,10 @@ class StepAhead {
   core::FileSystem* fs_ = nullptr;  // the stage's, to put the files back
   std::vector<Kept> kept_;
   std::thread thread_;
-  // Set by the thread, read after it is joined.
+  // Set by the thread, read after it is joined: whether the step ran
+  // through, and the keys of the files without a name it let go.
   bool ran_through_ = false;
-  bool let_copy_go_ = false;
+  std::vector<std::string> dropped_;
 };
 
 }  // namespace stage

@@ -1,6 +1,7 @@
 #include "stage/steps.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace stage {
 Status RunSteps(Context& ctx, std::string_view stage,
                 std::span<const Step> steps, const BeforeStep& before) {
   const int count = static_cast<int>(steps.size());
+  for (const Step& step : steps) {
+    for (std::string_view name : step.rewrites) {
+      ctx.fs.KeepInMemory(std::string(internal::FileOf(name)));
+    }
+  }
   // The steps running ahead, by number; each is waited for, and its files
   // put back, when the stage ends before its turn.
   std::vector<std::pair<int, std::unique_ptr<StepAhead>>> ahead;
@@ -26,7 +32,7 @@ Status RunSteps(Context& ctx, std::string_view stage,
     if (step.clear_all_after) RETURN_IF_ERROR(ClearAll(ctx));
     for (int later = number + 1; later <= count; ++later) {
       const Step& next = steps[static_cast<std::size_t>(later - 1)];
-      if (next.ahead_after != step.run) continue;
+      if (next.ahead_after != step.title) continue;
       auto lane = std::make_unique<StepAhead>();
       if (lane->Start(ctx, next)) ahead.emplace_back(later, std::move(lane));
     }

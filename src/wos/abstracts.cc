@@ -10,6 +10,7 @@
 #include "text/text.h"
 #include "wos/normalize_chunk.h"  // kJoinedSplitMarker
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
@@ -17,7 +18,6 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
-constexpr int kCoreArea = 1;  // core, alone
 constexpr std::string_view kLinesFile = "temp.txt";
 constexpr std::string_view kAbstractFile = "abstract.txt";
 constexpr std::size_t kLeadingLineEnd = 2;  // CR LF of the first QOUT
@@ -25,7 +25,7 @@ constexpr std::size_t kBlockSize = 512;
 
 Status PrintAbstractLines(Context& ctx) {
   Workspace& db = ctx.db;
-  db.Select(kCoreArea);
+  db.Select(kAbstractCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   Field nr, ab;
   RETURN_IF_ERROR(db.FieldOf("nr", &nr));

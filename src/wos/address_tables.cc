@@ -15,13 +15,10 @@
 #include "wos/normalize_chunk.h"  // kSplitMarker, kContinuationTag
 #include "wos/record_walker.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
-
-// rp; the other tables are in the areas of record_walker.h (data, core)
-// and author_linker.h (cs, csau, af, au).
-constexpr int kReprintArea = 6;
 
 struct AddressFields {
   tablestore::Field nr, csnr, cs, country;

@@ -43,16 +43,14 @@
 
 #include "core/status.h"
 #include "tablestore/workspace.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 
 using core::Status;
 
-inline constexpr int kCsauArea = 3;
-inline constexpr int kFullNameArea = 8;  // af
-inline constexpr int kAuthorArea = 9;    // au
-// The area the linker selects before it returns (the address table's).
-inline constexpr int kAddressArea = 5;
+// The areas are the address step's (work_areas.h); the linker selects
+// kAddressArea before it returns.
 
 class AuthorLinker {
  public:

@@ -11,6 +11,7 @@
 #include "text/text.h"
 #include "wos/category_names.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
@@ -18,12 +19,6 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
-// The profile: wc10, and the category list wc.
-constexpr int kProfileArea = 1;
-constexpr int kCategoryArea = 2;
-// The batch list: core, and au searched by record key.
-constexpr int kBatchCoreArea = 1;
-constexpr int kBatchAuthorArea = 2;
 constexpr int kCountWidth = 6;
 
 constexpr tablestore::StructureRow kProfileRows[] = {

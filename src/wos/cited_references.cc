@@ -21,18 +21,13 @@
 #include "wos/normalize_chunk.h"  // kSplitMarker, kContinuationTag
 #include "wos/record_walker.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
 
 using tablestore::Field;
 using tablestore::Workspace;
-
-// cr while the records are walked; data and core are in the areas of
-// record_walker.h.
-constexpr int kCrArea = 6;
-// The pack has `cr` alone.
-constexpr int kCrAloneArea = 1;
 
 constexpr std::string_view kDoiStart = ", DOI";
 constexpr std::string_view kBlankRun = "   ";
@@ -221,7 +216,7 @@ Status BuildCitedReferences(Context& ctx) {
   RETURN_IF_ERROR(db.CloseAll());
   // This was the last walk over `data`: its compact copy goes, and with it
   // the room it takes on the disk.
-  ctx.data_copy = {};
+  DropDataCopy(ctx);
   db.Select(kCrAloneArea);
   RETURN_IF_ERROR(db.Use("cr"));
   // `cr` was emptied before the walk, so every row marked is one the walk

@@ -15,6 +15,7 @@
 #include "wos/normalize_chunk.h"  // kSplitMarker
 #include "wos/record_walker.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
@@ -130,10 +131,6 @@ Status WriteRow(tablestore::Workspace& db, const CoreFields& f,
 Status AssembleCoreRecords(Context& ctx) {
   tablestore::Workspace& db = ctx.db;
 
-  // The authors and long fields, then the keywords' reference strings,
-  // write over every row of core in place: its pages stay in memory until
-  // then, so that each reaches the disk once rather than three times.
-  ctx.fs.KeepInMemory("core.dbf");
   db.Select(kCoreArea);
   RETURN_IF_ERROR(db.Use("core"));
   RETURN_IF_ERROR(db.Zap());

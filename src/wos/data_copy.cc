@@ -17,8 +17,20 @@ constexpr std::size_t kMaxRow = kCopyTagWidth + 1 + kCopyMaxText;
 
 }  // namespace
 
+const stage::Context::UnnamedFile* FindDataCopy(const stage::Context& ctx) {
+  const auto found = ctx.unnamed.find(kDataCopyKey);
+  return found == ctx.unnamed.end() || found->second.file == nullptr
+             ? nullptr
+             : &found->second;
+}
+
+void DropDataCopy(stage::Context& ctx) {
+  const auto found = ctx.unnamed.find(kDataCopyKey);
+  if (found != ctx.unnamed.end()) ctx.unnamed.erase(found);
+}
+
 DataCopyWriter::DataCopyWriter(stage::Context& ctx) : ctx_(ctx) {
-  ctx_.data_copy = {};
+  DropDataCopy(ctx_);
   if (ctx_.fs.CreateAnonymous(&file_) != 0) file_.reset();
   if (file_ != nullptr) buffer_.resize(kPiece + kMaxRow);
 }
@@ -53,9 +65,9 @@ void DataCopyWriter::Finish() {
   if (file_ == nullptr) return;
   if (used_ > 0) Write();
   if (file_ == nullptr || file_->Flush() != 0) return;
-  ctx_.data_copy.file = std::move(file_);
-  ctx_.data_copy.size = size_;
-  ctx_.data_copy.rows = rows_;
+  ctx_.unnamed.insert_or_assign(
+      std::string(kDataCopyKey),
+      stage::Context::UnnamedFile{std::move(file_), size_, rows_});
 }
 
 DataCopyReader::DataCopyReader(core::File& file, std::uint64_t size,

@@ -3,9 +3,10 @@
 // `data` takes 214 bytes, most of them the blanks that fill its text; the
 // copy keeps each row's tag and its text without the trailing blanks,
 // about a fifth of the bytes, and is read front to back without the work
-// areas. The table stays what users open; the copy lives in an anonymous
-// file (stage::Context::data_copy) and only ever speeds a walk up: where
-// it cannot be made or read, the walk reads the table.
+// areas. The table stays what users open; the copy lives in a file
+// without a name, handed on under kDataCopyKey (stage::Context::unnamed)
+// with the number of rows it holds as its items, and only ever speeds a
+// walk up: where it cannot be made or read, the walk reads the table.
 //
 // Layout: the rows in table order, one after another, nothing else.
 //
@@ -30,8 +31,15 @@ namespace wos {
 
 inline constexpr std::size_t kCopyTagWidth = 3;
 inline constexpr std::size_t kCopyMaxText = 255;
+inline constexpr std::string_view kDataCopyKey = "data";
 
-// Makes the copy, row by row, and hands it on in ctx.data_copy.
+// The copy handed on in ctx; null when there is none.
+const stage::Context::UnnamedFile* FindDataCopy(const stage::Context& ctx);
+// Drops the copy handed on in ctx, and with it the room it takes on the
+// disk.
+void DropDataCopy(stage::Context& ctx);
+
+// Makes the copy, row by row, and hands it on in ctx (kDataCopyKey).
 class DataCopyWriter {
  public:
   // Starts a copy in an anonymous file of ctx.fs; none where the file

@@ -10,6 +10,7 @@
 #include "text/text.h"
 #include "wos/category_names.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 using tablestore::Field;
 using tablestore::Workspace;
 
-// Splitting the lists: the table being filled (de, id or wc) and core.
-constexpr int kItemArea = 1;
-constexpr int kListCoreArea = 2;
-// Writing the reference strings: core, and au searched by record key.
-constexpr int kReferenceCoreArea = 1;
-constexpr int kReferenceAuthorArea = 2;
 constexpr std::int64_t kKeywordWidth = 80;
 constexpr int kReferenceWidth = 80;
 

@@ -16,13 +16,11 @@
 #include "wos/normalize_chunk.h"  // the split marker, kContinuationTag
 #include "wos/record_walker.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 namespace {
 
-constexpr int kAuArea = 3;
-constexpr int kAfArea = 4;
-constexpr int kEmArea = 5;
 // The list tables and their areas, in the order of TagUse::which.
 constexpr const char* kListTables[] = {"au", "af", "em"};
 constexpr int kListAreas[] = {kAuArea, kAfArea, kEmArea};

@@ -1,7 +1,9 @@
 // The import of data.txt into tables as one table of steps: the order of
-// the steps, the clear alls between them and the step number that ISI
-// shows for each in its "Called from" line. A new step is a new step file
-// and one row of the table.
+// the steps, the clear alls between them, the step number that ISI shows
+// for each in its "Called from" line, the screen before each, the files
+// each reads, writes and rewrites in place, and the steps that run ahead
+// of their turn (stage/steps.h). A new step is a new step file and one row
+// of the table.
 #ifndef AFFILNET_WOS_PIPELINE_H_
 #define AFFILNET_WOS_PIPELINE_H_
 

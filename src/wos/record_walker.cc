@@ -13,7 +13,7 @@ constexpr std::string_view kFirstRecordMark = "PT";
 
 RecordWalker::RecordWalker(stage::Context& ctx, Core core)
     : db_(ctx.db),
-      data_copy_(ctx.data_copy),
+      ctx_(ctx),
       progress_(ctx.progress),
       follow_core_(core == Core::kFollow) {}
 
@@ -25,12 +25,12 @@ Status RecordWalker::Open() {
   Moved();
   // The copy serves only when it matches the table row for row and field
   // for field.
-  if (data_copy_.file != nullptr && data_copy_.rows == line_count_ &&
+  const stage::Context::UnnamedFile* copy = FindDataCopy(ctx_);
+  if (copy != nullptr && copy->items == line_count_ &&
       tag_.width == static_cast<int>(kCopyTagWidth) && text_.width >= 0 &&
       text_.width <= static_cast<int>(kCopyMaxText)) {
-    copy_ =
-        std::make_unique<DataCopyReader>(*data_copy_.file, data_copy_.size,
-                                         static_cast<std::size_t>(text_.width));
+    copy_ = std::make_unique<DataCopyReader>(
+        *copy->file, copy->size, static_cast<std::size_t>(text_.width));
   }
   if (!follow_core_) return Status();
   db_.Select(kCoreArea);

@@ -11,9 +11,10 @@
 // so the rows agree. Each step keeps its own rules for what it does with
 // the lines of a record.
 //
-// Work areas: `data` in kDataArea; `core` in kCoreArea when followed. A step
-// may write into the current `core` row through its own fields of that
-// area; the write reaches the table when the walker moves `core` on.
+// Work areas (work_areas.h): `data` in kDataArea; `core` in kCoreArea when
+// followed. A step may write into the current `core` row through its own
+// fields of that area; the write reaches the table when the walker moves
+// `core` on.
 //
 // The lines come from the compact copy of `data` (data_copy.h) when the
 // run has one that matches the table row for row, else from the table; a
@@ -33,13 +34,11 @@
 #include "tablestore/workspace.h"
 #include "text/text.h"
 #include "wos/data_copy.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 
 using core::Status;
-
-inline constexpr int kDataArea = 1;  // data: one row per tagged line
-inline constexpr int kCoreArea = 2;  // core: one row per record
 
 // A tag's three bytes as one number, so that a line's tag is compared with
 // a list of tags one number at a time. REQUIRES: tag.size() >= 3.
@@ -111,7 +110,7 @@ class RecordWalker {
   void Moved();
 
   tablestore::Workspace& db_;
-  const stage::Context::DataCopy& data_copy_;
+  const stage::Context& ctx_;
   // While the copy is read: the reader, and where the current line and the
   // one before it start in the copy, for ReturnTo.
   std::unique_ptr<DataCopyReader> copy_;

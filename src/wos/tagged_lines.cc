@@ -10,8 +10,8 @@
 // the walks over `data` read (data_copy.h).
 #include "text/text.h"
 #include "wos/data_copy.h"
-#include "wos/record_walker.h"  // kDataArea
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace wos {
 

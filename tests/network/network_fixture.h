@@ -9,14 +9,12 @@
 #include "network/pipeline.h"
 #include "network/steps.h"
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 
 namespace network {
 
-inline const std::vector<tablestore::FieldSpec> kAddressFields = {
-    {"nr", "c", 8, 0},
-    {"csnr", "n", 6, 0},
-    {"cs", "c", 254, 0},
-    {"country", "c", 80, 0}};
+inline const std::vector<tablestore::FieldSpec> kAddressFields =
+    testutil::Fields(wos::tables::kAddress);
 
 // `cs` with one row per (record key, address text), numbered within each
 // record from 1.

@@ -17,6 +17,7 @@
 #include "core/error_report.h"
 #include "core/file_system.h"
 #include "tablestore/workspace.h"
+#include "testutil/table_fields.h"
 
 namespace report {
 
@@ -41,11 +42,8 @@ class QuitReport : public core::ErrorReport {
   core::Answer Ask(const core::Error&) override { return core::Answer::kQuit; }
 };
 
-inline const std::vector<tablestore::FieldSpec> kAddressFields = {
-    {"nr", "c", 8, 0},
-    {"csnr", "n", 6, 0},
-    {"cs", "c", 254, 0},
-    {"country", "c", 80, 0}};
+inline const std::vector<tablestore::FieldSpec> kAddressFields =
+    testutil::Fields(wos::tables::kAddress);
 
 // Writes core (records rows, record i of the year 2000 + i but the fourth
 // of none), cs and cs1 onto `fs`.
@@ -53,10 +51,9 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
                           const std::vector<AddressRow>& rows) {
   QuitReport report;
   tablestore::Workspace db(fs, report);
-  ASSERT_TRUE(
-      db.Create("core",
-                {{"nr", "c", 8, 0}, {"ti", "c", 20, 0}, {"py", "c", 10, 0}})
-          .ok());
+  ASSERT_TRUE(db.Create("core", testutil::Fields(wos::tables::kCore,
+                                                 {"nr", "ti", "py"}))
+                  .ok());
   tablestore::Field nr, py;
   ASSERT_TRUE(db.FieldOf("nr", &nr).ok());
   ASSERT_TRUE(db.FieldOf("py", &py).ok());
@@ -94,10 +91,7 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
   }
   // af: the record's names in order of first appearance; csau: one row per
   // name of an address line.
-  ASSERT_TRUE(
-      db.Create("af",
-                {{"nr", "c", 8, 0}, {"au", "c", 80, 0}, {"aunr", "n", 4, 0}})
-          .ok());
+  ASSERT_TRUE(db.Create("af", testutil::Fields(wos::tables::kAuthor)).ok());
   tablestore::Field af_nr, af_au, af_aunr;
   ASSERT_TRUE(db.FieldOf("nr", &af_nr).ok());
   ASSERT_TRUE(db.FieldOf("au", &af_au).ok());
@@ -125,10 +119,7 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
       links.push_back({r.nr, static_cast<int>(at - names.begin()) + 1, r.csnr});
     }
   }
-  ASSERT_TRUE(
-      db.Create("csau",
-                {{"nr", "c", 8, 0}, {"afnr", "n", 6, 0}, {"csnr", "n", 6, 0}})
-          .ok());
+  ASSERT_TRUE(db.Create("csau", testutil::Fields(wos::tables::kLink)).ok());
   tablestore::Field l_nr, l_afnr, l_csnr;
   ASSERT_TRUE(db.FieldOf("nr", &l_nr).ok());
   ASSERT_TRUE(db.FieldOf("afnr", &l_afnr).ok());

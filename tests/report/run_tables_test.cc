@@ -5,6 +5,7 @@
 #include "core/date.h"
 #include "report/report_errors.h"
 #include "run_fixture.h"
+#include "testutil/table_fields.h"
 
 namespace report {
 namespace {
@@ -131,11 +132,10 @@ TEST_F(RunTablesTest, AFieldOfTheWrongTypeIsDamage) {
   MakeRunTables(*fs_, 1, {{"n1", 1, "UnivA", "France"}});
   QuitReport report;
   tablestore::Workspace db(*fs_, report);
-  ASSERT_TRUE(db.Create("cs", {{"nr", "c", 8, 0},
-                               {"csnr", "c", 6, 0},
-                               {"cs", "c", 254, 0},
-                               {"country", "c", 80, 0}})
-                  .ok());
+  std::vector<tablestore::FieldSpec> fields =
+      testutil::Fields(wos::tables::kAddress);
+  fields[1].type = "c";  // csnr
+  ASSERT_TRUE(db.Create("cs", fields).ok());
   ASSERT_TRUE(db.CloseAll().ok());
   EXPECT_EQ(Problem(), "runs/a/cs.dbf: damaged: field csnr is not numeric");
 }

@@ -70,11 +70,17 @@ Status Ahead(Context& ctx) {
   return status;
 }
 
-constexpr const char* kAheadWrites[] = {"b.dbf", nullptr};
+// The step beside reads what the step ahead writes, which FindClash
+// refuses in a stage's table: here it shows when the work ahead is taken.
+constexpr std::string_view kAheadWrites[] = {"b.dbf"};
 constexpr Step kSteps[] = {
-    {"empty", 0, &MakeEmpty, false},
-    {"beside", 0, &Beside, false},
-    {"ahead", 0, &Ahead, false, &MakeEmpty, kAheadWrites},
+    {.title = "empty", .line = 0, .run = &MakeEmpty},
+    {.title = "beside", .line = 0, .run = &Beside},
+    {.title = "ahead",
+     .line = 0,
+     .run = &Ahead,
+     .writes = kAheadWrites,
+     .ahead_after = "empty"},
 };
 
 class RunAheadTest : public ::testing::Test {

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <span>
 
+#include "network/work_areas.h"
 #include "stage/steps.h"
 #include "testutil/fs_bytes.h"
 #include "text/number.h"
 #include "text/text.h"
 #include "wos/pipeline.h"
 #include "wos/steps.h"
+#include "wos/work_areas.h"
 
 namespace testutil {
 namespace {
@@ -19,7 +21,8 @@ namespace {
 // Above every area the steps use.
 constexpr int kSpareArea = 20;
 // The highest area an import or network step uses.
-constexpr int kLastStepArea = 9;
+constexpr int kLastStepArea = wos::kLastImportArea;
+static_assert(network::kEdgeArea <= kLastStepArea);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 #include "wos/steps.h"
 
 namespace wos {
@@ -15,8 +16,8 @@ using testutil::Values;
 
 using tablestore::FieldSpec;
 
-const std::vector<FieldSpec> kCoreFields = {{"nr", "c", 8, 0},
-                                            {"ab", "m", 0, 0}};
+const std::vector<FieldSpec> kCoreFields =
+    testutil::Fields(tables::kCore, {"nr", "ab"});
 
 TEST(AbstractExport, WritesOneLinePerAbstractWithoutTheLeadingLineEnd) {
   testutil::StageContext step;

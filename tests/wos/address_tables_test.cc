@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 #include "wos/steps.h"
 
 namespace wos {
@@ -15,17 +16,16 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testutil::Row;
 
-const std::vector<tablestore::FieldSpec> kDataFields = {{"data", "c", 210, 0},
-                                                        {"fieldn", "c", 3, 0}};
-const std::vector<tablestore::FieldSpec> kPeopleFields = {
-    {"nr", "c", 8, 0}, {"au", "c", 80, 0}, {"aunr", "n", 4, 0}};
-const std::vector<tablestore::FieldSpec> kAddressFields = {
-    {"nr", "c", 8, 0},
-    {"csnr", "n", 6, 0},
-    {"cs", "c", 254, 0},
-    {"country", "c", 80, 0}};
-const std::vector<tablestore::FieldSpec> kLinkFields = {
-    {"nr", "c", 8, 0}, {"afnr", "n", 6, 0}, {"csnr", "n", 6, 0}};
+const std::vector<tablestore::FieldSpec> kDataFields =
+    testutil::Fields(tables::kData);
+const std::vector<tablestore::FieldSpec> kPeopleFields =
+    testutil::Fields(tables::kAuthor);
+const std::vector<tablestore::FieldSpec> kAddressFields =
+    testutil::Fields(tables::kAddress);
+const std::vector<tablestore::FieldSpec> kLinkFields =
+    testutil::Fields(tables::kLink);
+const std::vector<tablestore::FieldSpec> kCoreKeyFields =
+    testutil::Fields(tables::kCore, {"nr"});
 
 // The tables the address step reads, as the earlier steps leave them:
 // `lines` become rows of `data` (tag = first three characters), `core`
@@ -44,7 +44,7 @@ void MakeInput(testutil::StageContext& s, const std::vector<std::string>& lines,
   for (int k = 1; k <= records; ++k) {
     core.push_back({std::string("n").append(std::to_string(k))});
   }
-  s.MakeTable("core", {{"nr", "c", 8, 0}}, core);
+  s.MakeTable("core", kCoreKeyFields, core);
   s.MakeTable("af", kPeopleFields, af);
   s.MakeTable("au", kPeopleFields, au);
   s.MakeTable("em", kPeopleFields, {});
@@ -293,7 +293,7 @@ TEST(AddressTables, LinksTheSameRowsWhateverTheLayoutOfFullNames) {
     }
     testutil::StageContext s;
     MakeInput(s, lines, 0, af, {});
-    s.MakeTable("core", {{"nr", "c", 8, 0}}, core);
+    s.MakeTable("core", kCoreKeyFields, core);
 
     std::vector<Row> expected;
     for (int k = 1; k <= kRecords; ++k) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 #include "text/text.h"
 #include "wos/category_names.h"
 #include "wos/steps.h"
@@ -19,13 +20,17 @@ using testutil::Values;
 using tablestore::FieldSpec;
 using Rows = std::vector<std::vector<std::string>>;
 
-const std::vector<FieldSpec> kAuFields = {
-    {"nr", "c", 8, 0}, {"au", "c", 80, 0}, {"aunr", "n", 4, 0}};
-const std::vector<FieldSpec> kWcFields = {
-    {"nr", "c", 8, 0}, {"wc", "c", 60, 0}, {"wcnr", "n", 4, 0}};
-const std::vector<FieldSpec> kCoreFields = {
-    {"nr", "c", 8, 0},  {"so", "c", 154, 0}, {"j9", "c", 40, 0},
-    {"py", "c", 10, 0}, {"vl", "c", 10, 0},  {"bp", "c", 10, 0}};
+const std::vector<FieldSpec> kAuFields = testutil::Fields(tables::kAuthor);
+// wc as the keyword step makes it from the structure of au.
+const std::vector<FieldSpec> kWcFields = [] {
+  std::vector<FieldSpec> fields = kAuFields;
+  fields[1].name = "wc";
+  fields[1].width = kCategoryWidth;
+  fields[2].name = "wcnr";
+  return fields;
+}();
+const std::vector<FieldSpec> kCoreFields =
+    testutil::Fields(tables::kCore, {"nr", "so", "j9", "py", "vl", "bp"});
 
 int Index(std::string_view name) {
   for (std::size_t k = 0; k < wos::kCategoryNames.size(); ++k) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 #include "text/number.h"
 #include "text/text.h"
 #include "wos/steps.h"
@@ -17,12 +18,10 @@ using testutil::Values;
 
 using tablestore::FieldSpec;
 
-const std::vector<FieldSpec> kDataFields = {{"data", "c", 210, 0},
-                                            {"fieldn", "c", 3, 0}};
-const std::vector<FieldSpec> kCoreFields = {{"nr", "c", 8, 0}};
-const std::vector<FieldSpec> kCrFields = {
-    {"nr", "c", 8, 0},  {"cr", "c", 254, 0},       {"rau", "c", 254, 0},
-    {"rpy", "n", 5, 0}, {"journalcr", "c", 40, 0}, {"doi", "c", 90, 0}};
+const std::vector<FieldSpec> kDataFields = testutil::Fields(tables::kData);
+const std::vector<FieldSpec> kCoreFields =
+    testutil::Fields(tables::kCore, {"nr"});
+const std::vector<FieldSpec> kCrFields = testutil::Fields(tables::kCited);
 
 Row Line(const std::string& tag, const std::string& text) {
   return {text, tag};

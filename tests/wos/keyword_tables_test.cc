@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 #include "text/text.h"
 #include "wos/steps.h"
 
@@ -17,12 +18,9 @@ using testutil::Values;
 using tablestore::FieldSpec;
 using Rows = std::vector<std::vector<std::string>>;
 
-const std::vector<FieldSpec> kAuFields = {
-    {"nr", "c", 8, 0}, {"au", "c", 80, 0}, {"aunr", "n", 4, 0}};
-const std::vector<FieldSpec> kCoreFields = {
-    {"nr", "c", 8, 0},   {"de", "c", 254, 0}, {"id", "c", 254, 0},
-    {"wc", "c", 254, 0}, {"py", "c", 10, 0},  {"j9", "c", 40, 0},
-    {"vl", "c", 10, 0},  {"bp", "c", 10, 0},  {"cr", "c", 80, 0}};
+const std::vector<FieldSpec> kAuFields = testutil::Fields(tables::kAuthor);
+const std::vector<FieldSpec> kCoreFields = testutil::Fields(
+    tables::kCore, {"nr", "de", "id", "wc", "py", "j9", "vl", "bp", "cr"});
 
 std::string Key(std::size_t i) {
   std::string key = std::to_string(i + 1);

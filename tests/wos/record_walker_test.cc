@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testutil/stage_context.h"
+#include "testutil/table_fields.h"
 #include "wos/data_copy.h"
 
 namespace wos {
@@ -21,12 +22,12 @@ void MakeTables(testutil::StageContext& s,
   for (const std::string& line : lines) {
     data.push_back({line.size() > 3 ? line.substr(3) : "", line.substr(0, 3)});
   }
-  s.MakeTable("data", {{"data", "c", 210, 0}, {"fieldn", "c", 3, 0}}, data);
+  s.MakeTable("data", testutil::Fields(tables::kData), data);
   std::vector<Row> core;
   for (int k = 1; k <= records; ++k) {
     core.push_back({std::string("n").append(std::to_string(k))});
   }
-  s.MakeTable("core", {{"nr", "c", 8, 0}}, core);
+  s.MakeTable("core", testutil::Fields(tables::kCore, {"nr"}), core);
 }
 
 // The compact copy of `data` as the tagged-lines step makes it: every row
@@ -45,7 +46,7 @@ void MakeCopy(testutil::StageContext& s) {
   }
   copy.Finish();
   ASSERT_TRUE(db.CloseAll().ok());
-  ASSERT_NE(s.ctx().data_copy.file, nullptr);
+  ASSERT_NE(FindDataCopy(s.ctx()), nullptr);
 }
 
 // Every line the walk visits as "tag|record number|key".
@@ -161,7 +162,7 @@ TEST(RecordWalker, TheCopyGivesEveryLineAsTheTableHoldsIt) {
   EXPECT_EQ(Lines(*made(true)), table);
 
   // Where the copy's row of line `line` (1-based) starts.
-  auto row_start = [](stage::Context::DataCopy& copy, int line) {
+  auto row_start = [](const stage::Context::UnnamedFile& copy, int line) {
     DataCopyReader reader(*copy.file, copy.size, 210);
     std::uint64_t at = 0;
     for (int i = 1; i < line; ++i) {
@@ -173,7 +174,7 @@ TEST(RecordWalker, TheCopyGivesEveryLineAsTheTableHoldsIt) {
   for (bool cut : {false, true}) {
     SCOPED_TRACE(cut ? "the file ends early" : "a row longer than the field");
     auto s = made(true);
-    stage::Context::DataCopy& copy = s->ctx().data_copy;
+    const stage::Context::UnnamedFile& copy = *FindDataCopy(s->ctx());
     if (cut) {
       ASSERT_EQ(copy.file->Truncate(row_start(copy, 5000) + 2), 0);
     } else {
