@@ -12,10 +12,14 @@ namespace {
 
 constexpr std::uint64_t kBlock = 100;
 
+// Appends `value` with its control bytes as blanks: copied whole, then
+// the rare control byte mended in place.
 void AppendValue(std::string_view value, std::string* out) {
-  for (char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    out->push_back(u < 0x20 || u == 0x7F ? ' ' : c);
+  const std::size_t start = out->size();
+  out->append(value);
+  for (std::size_t i = start; i < out->size(); ++i) {
+    const auto u = static_cast<unsigned char>((*out)[i]);
+    if (u < 0x20 || u == 0x7F) (*out)[i] = ' ';
   }
 }
 
@@ -29,19 +33,29 @@ std::string_view LineEndOf(std::string_view bytes) {
 
 }  // namespace
 
-std::string LayOut(const Record& record) {
-  std::string out;
+void LayOut(const Record& record, std::string* out) {
+  out->clear();
   for (const Field& field : record.fields) {
     bool first = true;
     for (const std::string& line : field.lines) {
       if (line.empty()) continue;
-      out += first ? field.tag.substr(0, 2) + " " : "   ";
-      AppendValue(line, &out);
-      out += '\n';
+      if (first) {
+        out->append(std::string_view(field.tag).substr(0, 2));
+        out->push_back(' ');
+      } else {
+        out->append("   ");
+      }
+      AppendValue(line, out);
+      out->push_back('\n');
       first = false;
     }
   }
-  out += "ER\n";
+  out->append("ER\n");
+}
+
+std::string LayOut(const Record& record) {
+  std::string out;
+  LayOut(record, &out);
   return out;
 }
 
