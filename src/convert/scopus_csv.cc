@@ -145,8 +145,10 @@ std::vector<std::string> Split(std::string_view text,
 // tab becomes one blank.
 std::string OneLine(std::string_view text) {
   text = Trim(text);
-  if (std::none_of(text.begin(), text.end(),
-                   [](char c) { return c == '\r' || c == '\n' || c == '\t'; }))
+  // Three scans by memchr beat one byte by byte.
+  if (text.find('\n') == std::string_view::npos &&
+      text.find('\r') == std::string_view::npos &&
+      text.find('\t') == std::string_view::npos)
     return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -213,19 +215,29 @@ class CsvRows {
   void Finish() { (void)csv_fini(&parser_, &OnField, &OnRowEnd, this); }
 
  private:
+  // The strings of the last row are filled again in place, so that rows of
+  // one width allocate nothing once their cells have grown.
   static void OnField(void* text, std::size_t size, void* data) {
-    static_cast<CsvRows*>(data)->fields_.emplace_back(
-        static_cast<const char*>(text), size);
+    auto* self = static_cast<CsvRows*>(data);
+    const char* bytes = static_cast<const char*>(text);
+    if (self->count_ < self->fields_.size()) {
+      self->fields_[self->count_].assign(bytes, size);
+    } else {
+      self->fields_.emplace_back(bytes, size);
+    }
+    ++self->count_;
   }
   static void OnRowEnd(int, void* data) {
     auto* self = static_cast<CsvRows*>(data);
+    self->fields_.resize(self->count_);
+    self->count_ = 0;
     self->on_row_(self->fields_);
-    self->fields_.clear();
   }
 
   csv_parser parser_;
   OnRow on_row_;
   std::vector<std::string> fields_;
+  std::size_t count_ = 0;  // cells of the row being read
 };
 
 // The rows of a short text, such as a header line.
