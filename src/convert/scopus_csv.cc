@@ -475,7 +475,7 @@ void NameInstitution(const std::string& address, Record* record) {
 class ScopusReader {
  public:
   ScopusReader(const ReadContext& context, const RecordSink& sink)
-      : context_(context), sink_(sink) {}
+      : context_(context), sink_(sink), addresses_(context.names_as_written) {}
 
   core::Status Read(Input& in);
 
@@ -495,6 +495,7 @@ class ScopusReader {
 
   const ReadContext& context_;
   const RecordSink& sink_;
+  AddressCache addresses_;
   ColumnMap columns_{};
   std::size_t header_size_ = 0;
   unsigned char delimiter_ = ',';
@@ -628,8 +629,7 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
   }
   std::vector<std::string> c1;
   for (std::size_t j = 0; j < affiliations.size(); ++j) {
-    const std::string address = AffiliationToAddress(OneLine(affiliations[j]),
-                                                     context_.names_as_written);
+    const std::string& address = addresses_.Get(OneLine(affiliations[j]));
     if (address.empty()) continue;
     std::string line;
     if (!linked[j].empty()) {
@@ -656,8 +656,8 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
               entry.substr(skip + 2, entry.find(',', skip + 2) - (skip + 2))))
         skip = entry.find(", ", skip + 2);
       if (skip == std::string::npos) continue;
-      const std::string address = AffiliationToAddress(
-          OneLine(entry.substr(skip + 2)), context_.names_as_written);
+      const std::string& address =
+          addresses_.Get(OneLine(entry.substr(skip + 2)));
       if (address.empty()) continue;
       std::string line = a < af.size() ? "[" + af[a] + "] " : "";
       c1.push_back(line + address + ".");
@@ -686,8 +686,7 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
     if (name.empty()) continue;
     if (!rp.empty()) rp += "; ";
     rp += name + " (corresponding author)";
-    const std::string address =
-        AffiliationToAddress(OneLine(where), context_.names_as_written);
+    const std::string& address = addresses_.Get(OneLine(where));
     if (!address.empty()) rp += ", " + address;
     rp += '.';
   }

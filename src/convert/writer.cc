@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/convert_errors.h"
 
@@ -12,14 +14,36 @@ namespace {
 
 constexpr std::uint64_t kBlock = 100;
 
-// Appends `value` with its control bytes as blanks: copied whole, then
-// the rare control byte mended in place.
+bool IsControl(unsigned char u) { return u < 0x20 || u == 0x7F; }
+
+// Whether `text` may hold a control byte: eight bytes at a time, a byte
+// below 0x20 or equal to 0x7F sets its top bit in the test (a byte above
+// 0x80 may too, and then the caller looks closer).
+bool MayHoldControl(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t below = x - kOnes * 0x20;
+    const std::uint64_t del = (x ^ (kOnes * 0x7F)) - kOnes;
+    if (((below | del) & ~x & kHigh) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (IsControl(static_cast<unsigned char>(text[i]))) return true;
+  }
+  return false;
+}
+
+// Appends `value` with its control bytes as blanks: copied whole, and
+// mended in place where the quick test finds one might be there.
 void AppendValue(std::string_view value, std::string* out) {
   const std::size_t start = out->size();
   out->append(value);
+  if (!MayHoldControl(value)) return;
   for (std::size_t i = start; i < out->size(); ++i) {
-    const auto u = static_cast<unsigned char>((*out)[i]);
-    if (u < 0x20 || u == 0x7F) (*out)[i] = ' ';
+    if (IsControl(static_cast<unsigned char>((*out)[i]))) (*out)[i] = ' ';
   }
 }
 
