@@ -391,32 +391,59 @@ void ConvertAll(const Options& options, std::vector<FileResult>* results) {
   for (std::thread& thread : threads) thread.join();
 }
 
+// A record's handle is its place among all records, in input order.
+class Handles {
+ public:
+  explicit Handles(const std::vector<FileResult>& files) {
+    for (const FileResult& file : files) {
+      first_.push_back(count_);
+      count_ += file.records.size();
+    }
+  }
+  std::uint64_t count() const { return count_; }
+  std::uint64_t Of(std::size_t file, std::size_t record) const {
+    return first_[file] + record;
+  }
+  // The file and the record in it.
+  std::pair<std::size_t, std::size_t> Locate(std::uint64_t handle) const {
+    const std::size_t f =
+        std::upper_bound(first_.begin(), first_.end(), handle) -
+        first_.begin() - 1;
+    return {f, handle - first_[f]};
+  }
+
+ private:
+  std::vector<std::uint64_t> first_;  // of each file
+  std::uint64_t count_ = 0;
+};
+
+// The copies dropped, in input order, for the log: 17 bytes each, the
+// log's lines made only as they are written.
+struct Duplicates {
+  struct Copy {
+    std::uint64_t handle, kept;
+    std::uint8_t why;  // into `reasons`
+  };
+  std::vector<Copy> copies;
+  std::vector<std::string> reasons;  // "same DOI", ...
+};
+
 std::string Where(const FileResult& file, std::size_t record) {
   return file.path + " record " + std::to_string(record + 1) + " (" +
          std::string(file.LabelOf(record)) + ")";
 }
 
-// Marks the copies to drop; returns the log's lines on them.
-std::vector<std::string> DropDuplicates(const Options& options,
-                                        std::vector<FileResult>* files) {
+// Marks the copies to drop; returns them for the log.
+Duplicates DropDuplicates(const Options& options,
+                          std::vector<FileResult>* files) {
   auto rank = [&](Source source) {
     for (std::size_t i = 0; i < options.prefer.size(); ++i) {
       if (options.prefer[i] == source) return i;
     }
     return options.prefer.size();
   };
-  // A record's handle is its place among all records, in input order.
-  std::vector<std::uint64_t> first;  // of each file
-  std::uint64_t count = 0;
-  for (const FileResult& file : *files) {
-    first.push_back(count);
-    count += file.records.size();
-  }
-  auto locate = [&](std::uint64_t handle) {
-    const std::size_t f = std::upper_bound(first.begin(), first.end(), handle) -
-                          first.begin() - 1;
-    return std::pair<std::size_t, std::size_t>(f, handle - first[f]);
-  };
+  const Handles handles(*files);
+  const std::uint64_t count = handles.count();
   // The handles in order of preference: by the source's rank, then in
   // input order.
   std::vector<std::uint64_t> order(count);
@@ -425,7 +452,8 @@ std::vector<std::string> DropDuplicates(const Options& options,
   for (std::size_t f = 0; f < files->size(); ++f) {
     const auto& records = (*files)[f].records;
     for (std::size_t r = 0; r < records.size(); ++r) {
-      ranks[first[f] + r] = static_cast<std::uint8_t>(rank(records[r].source));
+      ranks[handles.Of(f, r)] =
+          static_cast<std::uint8_t>(rank(records[r].source));
     }
   }
   std::stable_sort(
@@ -435,9 +463,9 @@ std::vector<std::string> DropDuplicates(const Options& options,
   std::uint64_t ids = 0;
   for (const FileResult& file : *files) ids += file.ids.size();
   deduper.Reserve(count, ids);
-  std::vector<std::pair<std::uint64_t, std::string>> dropped;
+  Duplicates duplicates;
   for (const std::uint64_t handle : order) {
-    const auto [f, r] = locate(handle);
+    const auto [f, r] = handles.Locate(handle);
     FileResult& file = (*files)[f];
     RecordInfo& info = file.records[r];
     std::string why;
@@ -449,15 +477,18 @@ std::vector<std::string> DropDuplicates(const Options& options,
     if (kept == Deduper::kKept) continue;
     info.kept = false;
     ++file.dropped;
-    const auto [kept_f, kept_r] = locate(kept);
-    dropped.emplace_back(handle, Where(file, r) + ": " + why + " as " +
-                                     Where((*files)[kept_f], kept_r) +
-                                     ", which is kept");
+    auto& reasons = duplicates.reasons;
+    const std::size_t reason =
+        std::find(reasons.begin(), reasons.end(), why) - reasons.begin();
+    if (reason == reasons.size()) reasons.push_back(why);
+    duplicates.copies.push_back(
+        {handle, kept, static_cast<std::uint8_t>(reason)});
   }
-  std::sort(dropped.begin(), dropped.end());
-  std::vector<std::string> lines;
-  for (auto& [_, line] : dropped) lines.push_back(std::move(line));
-  return lines;
+  std::sort(duplicates.copies.begin(), duplicates.copies.end(),
+            [](const Duplicates::Copy& a, const Duplicates::Copy& b) {
+              return a.handle < b.handle;
+            });
+  return duplicates;
 }
 
 // The kept records in input order. A corpus of plain-text records alone
@@ -572,8 +603,8 @@ struct Totals {
                 no_pt = 0, no_country = 0;
 };
 
+// The log but its list of duplicates.
 std::string LogText(const std::vector<FileResult>& files,
-                    const std::vector<std::string>& dropped,
                     const std::vector<std::string>& outputs, Totals* totals) {
   std::string text = "affilnet-convert " AFFILNET_VERSION "\n\n";
   for (const FileResult& file : files) {
@@ -622,11 +653,29 @@ std::string LogText(const std::vector<FileResult>& files,
     text += " " + output + (output == kDataName ? "" : "/data.txt");
   }
   text += "\n";
-  if (!dropped.empty()) {
-    text += "\nDuplicates dropped:\n";
-    for (const std::string& line : dropped) text += "  " + line + "\n";
-  }
   return text;
+}
+
+// The log, its list of duplicates written line by line.
+Status WriteLog(const std::string& path, const std::vector<FileResult>& files,
+                const Duplicates& duplicates,
+                const std::vector<std::string>& outputs, Totals* totals) {
+  Spool log;
+  RETURN_IF_ERROR(log.Open(path, "wb"));
+  RETURN_IF_ERROR(log.Write(LogText(files, outputs, totals)));
+  if (!duplicates.copies.empty()) {
+    RETURN_IF_ERROR(log.Write("\nDuplicates dropped:\n"));
+  }
+  const Handles handles(files);
+  std::string line;
+  for (const Duplicates::Copy& copy : duplicates.copies) {
+    const auto [f, r] = handles.Locate(copy.handle);
+    const auto [kept_f, kept_r] = handles.Locate(copy.kept);
+    line = "  " + Where(files[f], r) + ": " + duplicates.reasons[copy.why] +
+           " as " + Where(files[kept_f], kept_r) + ", which is kept\n";
+    RETURN_IF_ERROR(log.Write(line));
+  }
+  return log.Close();
 }
 
 // Moves the finished files from `tmp` into the output directory, the
@@ -759,16 +808,15 @@ Status Convert(const Options& options, std::FILE* err) {
                    kLogName + ")");
     }
   }
-  const std::vector<std::string> dropped = DropDuplicates(options, &files);
+  const Duplicates duplicates = DropDuplicates(options, &files);
   CorpusWriter writer(
       tmp, std::uint64_t{static_cast<unsigned>(options.part_mb)} << 20);
   RETURN_IF_ERROR(WriteCorpus(&files, &writer));
   RETURN_IF_ERROR(
       WriteText(tmp + "/" + kInstitutionsName, InstitutionsText(files)));
   Totals totals;
-  RETURN_IF_ERROR(
-      WriteText(tmp + "/" + kLogName,
-                LogText(files, dropped, writer.outputs(), &totals)));
+  RETURN_IF_ERROR(WriteLog(tmp + "/" + kLogName, files, duplicates,
+                           writer.outputs(), &totals));
   RETURN_IF_ERROR(Commit(options.out_dir, tmp, writer.outputs()));
   const std::vector<std::string>& outputs = writer.outputs();
   const std::string wrote =
