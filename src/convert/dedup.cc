@@ -1,5 +1,6 @@
 #include "convert/dedup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "convert/line_reader.h"
@@ -257,51 +258,102 @@ RecordFacts Compact(const RecordKeys& keys) {
   return facts;
 }
 
-bool Deduper::SameSourceOtherId(const RecordFacts& facts,
+void Deduper::KeyTable::Reserve(std::size_t keys) {
+  if (keys * 4 > slots_.size() * 3) Rehash(keys * 4 / 3 + 1);
+}
+
+const std::uint64_t* Deduper::KeyTable::Find(const KeyHash& key) const {
+  if (slots_.empty()) return nullptr;
+  for (std::size_t i = Home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+    const Slot& slot = slots_[i];
+    if (slot.value == kKept) return nullptr;
+    if (slot.key == key) return &slot.value;
+  }
+}
+
+bool Deduper::KeyTable::Add(const KeyHash& key, std::uint64_t value) {
+  if ((size_ + 1) * 4 > slots_.size() * 3) {
+    Rehash(std::max<std::size_t>(1024, slots_.size() * 2));
+  }
+  for (std::size_t i = Home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+    Slot& slot = slots_[i];
+    if (slot.value == kKept) {
+      slot = Slot{key, value};
+      ++size_;
+      return true;
+    }
+    if (slot.key == key) return false;
+  }
+}
+
+void Deduper::KeyTable::Rehash(std::size_t slots) {
+  std::vector<Slot> old(slots);
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (slot.value == kKept) continue;
+    std::size_t i = Home(slot.key);
+    while (slots_[i].value != kKept) i = i + 1 == slots_.size() ? 0 : i + 1;
+    slots_[i] = slot;
+  }
+}
+
+void Deduper::Reserve(std::uint64_t records, std::uint64_t ids) {
+  ids_.Reserve(ids);
+  dois_.Reserve(records);
+  titles_.Reserve(records);
+  first_link_.reserve(records);
+  links_.reserve(ids);
+}
+
+bool Deduper::SameSourceOtherId(std::span<const IdKey> ids,
                                 std::uint64_t kept) const {
-  auto it = kept_ids_.find(kept);
-  if (it == kept_ids_.end()) return false;
-  for (const IdKey& mine : facts.ids) {
-    for (const IdKey& theirs : it->second) {
+  if (kept >= first_link_.size()) return false;
+  for (std::uint32_t link = first_link_[kept]; link != kNone;
+       link = links_[link].next) {
+    const IdKey& theirs = links_[link].id;
+    for (const IdKey& mine : ids) {
       if (mine.source == theirs.source && !(mine.id == theirs.id)) return true;
     }
   }
   return false;
 }
 
-std::uint64_t Deduper::Offer(std::uint64_t handle, const RecordFacts& facts,
+std::uint64_t Deduper::Offer(std::uint64_t handle, const DedupKeys& keys,
                              std::string* why) {
   std::uint64_t kept = kKept;
-  for (const IdKey& id : facts.ids) {
-    auto it = ids_.find(id.id);
-    if (it != ids_.end()) {
-      kept = it->second;
+  for (const IdKey& id : keys.ids) {
+    if (const std::uint64_t* found = ids_.Find(id.id)) {
+      kept = *found;
       *why = "same id";
       break;
     }
   }
-  if (kept == kKept && facts.has_doi) {
-    auto it = dois_.find(facts.doi);
-    if (it != dois_.end() && !SameSourceOtherId(facts, it->second)) {
-      kept = it->second;
+  if (kept == kKept && keys.doi != nullptr) {
+    const std::uint64_t* found = dois_.Find(*keys.doi);
+    if (found != nullptr && !SameSourceOtherId(keys.ids, *found)) {
+      kept = *found;
       *why = "same DOI";
     }
   }
-  if (kept == kKept && !facts.has_doi && facts.has_title) {
-    auto it = titles_.find(facts.title);
-    if (it != titles_.end() && !SameSourceOtherId(facts, it->second)) {
-      kept = it->second;
+  if (kept == kKept && keys.doi == nullptr && keys.title != nullptr) {
+    const std::uint64_t* found = titles_.Find(*keys.title);
+    if (found != nullptr && !SameSourceOtherId(keys.ids, *found)) {
+      kept = *found;
       *why = "same title, year and first author";
     }
   }
   // Every key of a copy leads to the kept record, so that a third copy
   // sharing only this one's id or DOI is found too.
   const std::uint64_t target = kept == kKept ? handle : kept;
-  for (const IdKey& id : facts.ids) {
-    if (ids_.emplace(id.id, target).second) kept_ids_[target].push_back(id);
+  for (const IdKey& id : keys.ids) {
+    if (!ids_.Add(id.id, target)) continue;
+    if (target >= first_link_.size()) first_link_.resize(target + 1, kNone);
+    // Appended at the head: the order of the list does not matter.
+    links_.push_back(IdLink{id, first_link_[target]});
+    first_link_[target] = static_cast<std::uint32_t>(links_.size() - 1);
   }
-  if (facts.has_doi) dois_.emplace(facts.doi, target);
-  if (facts.has_title) titles_.emplace(facts.title, target);
+  if (keys.doi != nullptr) dois_.Add(*keys.doi, target);
+  if (keys.title != nullptr) titles_.Add(*keys.title, target);
   return kept;
 }
 

@@ -11,9 +11,9 @@
 #define AFFILNET_CONVERT_DEDUP_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "convert/record.h"
@@ -73,6 +73,13 @@ std::string NormalId(std::string_view id);
 std::string TitleKey(std::string_view title, std::string_view year,
                      std::string_view first_author);
 
+// The keys of one record as the dedup takes them; null where it has none.
+struct DedupKeys {
+  std::span<const IdKey> ids;
+  const KeyHash* doi = nullptr;
+  const KeyHash* title = nullptr;
+};
+
 // Decides which copies to keep. Offer the records in order of preference
 // (the preferred source first, then in input order): the first copy of a
 // work is kept, every later one is a duplicate of it. Two records that
@@ -83,18 +90,60 @@ std::string TitleKey(std::string_view title, std::string_view year,
 class Deduper {
  public:
   static constexpr std::uint64_t kKept = ~std::uint64_t{0};
+  // Room for this many records with this many ids in all, so that the
+  // tables take no more than they need (optional).
+  void Reserve(std::uint64_t records, std::uint64_t ids);
   // Returns kKept, or the handle of the kept copy with `why` ("same
-  // DOI"). `handle` names the record to the caller.
-  std::uint64_t Offer(std::uint64_t handle, const RecordFacts& facts,
+  // DOI"). `handle` names the record to the caller: a small number (the
+  // record's place among all records), since the dedup keeps a slot for
+  // every handle up to the largest.
+  std::uint64_t Offer(std::uint64_t handle, const DedupKeys& keys,
                       std::string* why);
+  std::uint64_t Offer(std::uint64_t handle, const RecordFacts& facts,
+                      std::string* why) {
+    return Offer(handle,
+                 DedupKeys{facts.ids, facts.has_doi ? &facts.doi : nullptr,
+                           facts.has_title ? &facts.title : nullptr},
+                 why);
+  }
 
  private:
-  bool SameSourceOtherId(const RecordFacts& facts, std::uint64_t kept) const;
+  // Key hash to handle, open addressing with linear probing, at most three
+  // quarters full: some 32 bytes a key where a node map takes 56 or more.
+  class KeyTable {
+   public:
+    // Room for `keys` keys without growing.
+    void Reserve(std::size_t keys);
+    const std::uint64_t* Find(const KeyHash& key) const;
+    // Adds `key` with `value` unless it is there; true when added.
+    bool Add(const KeyHash& key, std::uint64_t value);
 
-  using KeyMap = std::unordered_map<KeyHash, std::uint64_t, KeyHashHasher>;
-  KeyMap ids_, dois_, titles_;
-  // The ids that lead to each kept record.
-  std::unordered_map<std::uint64_t, std::vector<IdKey>> kept_ids_;
+   private:
+    struct Slot {
+      KeyHash key;
+      std::uint64_t value = kKept;  // kKept: an empty slot
+    };
+    void Rehash(std::size_t slots);
+    std::size_t Home(const KeyHash& key) const {  // a slot in [0, size)
+      return static_cast<std::size_t>(
+          (static_cast<unsigned __int128>(key.a) * slots_.size()) >> 64);
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+  };
+
+  bool SameSourceOtherId(std::span<const IdKey> ids, std::uint64_t kept) const;
+
+  KeyTable ids_, dois_, titles_;
+  // The ids that lead to each kept record: a list a handle, its first link
+  // in `first_link_` (kNone when it has none), chained through `links_`.
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  struct IdLink {
+    IdKey id;
+    std::uint32_t next;
+  };
+  std::vector<std::uint32_t> first_link_;
+  std::vector<IdLink> links_;
 };
 
 }  // namespace convert

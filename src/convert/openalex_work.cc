@@ -239,8 +239,12 @@ std::string InstitutionName(const WorkInstitution& inst, bool as_written) {
   return Clean(as_written ? WithoutCommas(name) : WosStyleName(Clean(name)));
 }
 
-std::string FallbackAddress(std::string_view raw, bool as_written) {
-  std::string text = Clean(AffiliationToAddress(Clean(raw), as_written));
+std::string FallbackAddress(std::string_view raw, bool as_written,
+                            NameCache* cache) {
+  const std::string clean = Clean(raw);
+  std::string text =
+      Clean(cache != nullptr ? cache->Address(clean, as_written)
+                             : AffiliationToAddress(clean, as_written));
   while (!text.empty() && (text.back() == '.' || text.back() == ' '))
     text.pop_back();
   // Without a comma the run would read no institution at all: the text is
@@ -369,7 +373,7 @@ Record MakeRecord(Work work, bool names_as_written, NameCache* cache) {
       if (inst.id.empty()) texts.push_back(inst.display_name);
     if (!identified && texts.empty()) texts = authorship.raw_affiliations;
     for (const std::string& raw : texts) {
-      std::string text = FallbackAddress(raw, names_as_written);
+      std::string text = FallbackAddress(raw, names_as_written, cache);
       if (!text.empty()) at.push_back(addresses.Add(text));
     }
     for (std::size_t i : at) addresses.Link(i, person.full);

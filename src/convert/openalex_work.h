@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "convert/record.h"
+#include "convert/wos_names.h"
 
 namespace convert::openalex {
 
@@ -106,8 +107,13 @@ class NameCache {
     if (names_.size() >= kMaxEntries) names_.clear();
     return names_.emplace(key_, make()).first->second;
   }
+  // AffiliationToAddress of an affiliation text, kept the same way.
+  const std::string& Address(std::string_view text, bool as_written) {
+    return (as_written ? written_ : styled_).Get(text);
+  }
 
  private:
+  AddressCache styled_{false}, written_{true};
   std::string key_;
   std::unordered_map<std::string, std::string> names_;
 };

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -44,14 +45,22 @@ void Say(std::FILE* stream, const std::string& line) {
 }
 
 // One record as the first pass leaves it: where its bytes lie in the
-// file's spool, and what the dedup and the log need.
+// file's spool, and what the dedup and the log need. A corpus of millions
+// of records holds one each, so it is small and flat: its ids, its
+// institutions and its label lie in arrays of its file, from the index
+// given here up to the next record's.
 struct RecordInfo {
-  std::uint64_t lead = 0, body = 0, tail = 0;  // byte counts in the spool
+  std::uint64_t lead = 0, body = 0;  // byte counts in the spool
+  KeyHash doi, title;
+  std::uint64_t label = 0;         // into FileResult::labels
+  std::uint32_t ids = 0;           // into FileResult::ids
+  std::uint32_t institutions = 0;  // into FileResult::record_institutions
+  std::uint32_t addresses = 0;
+  std::uint32_t addresses_without_country = 0;
   Source source = Source::kWos;
   bool raw = false;  // Web of Science plain text, passed through
   bool kept = true;
-  RecordFacts facts;
-  std::vector<std::uint32_t> institutions;  // into FileResult::institutions
+  bool has_doi = false, has_title = false, has_pt = false;
 };
 
 struct FileResult {
@@ -62,14 +71,37 @@ struct FileResult {
   // records with their leads and tail are the file byte for byte).
   std::string spool;
   bool spool_is_input = false;
-  std::string preamble;  // lead of the first plain-text record
+  std::string preamble;    // lead of the first plain-text record
+  std::uint64_t tail = 0;  // bytes after the last record in the spool
   std::vector<RecordInfo> records;
+  std::vector<IdKey> ids;
+  std::vector<std::uint32_t> record_institutions;  // into `institutions`
+  std::string labels;                              // for the log
   std::vector<Institution> institutions;
   std::unordered_map<std::string, std::uint32_t> institution_index;
   std::vector<std::string> notes;
   Status status;
   bool cancelled = false;
   std::uint64_t dropped = 0;
+
+  std::span<const IdKey> IdsOf(std::size_t r) const {
+    const std::size_t end =
+        r + 1 < records.size() ? records[r + 1].ids : ids.size();
+    return std::span<const IdKey>(ids).subspan(records[r].ids,
+                                               end - records[r].ids);
+  }
+  std::span<const std::uint32_t> InstitutionsOf(std::size_t r) const {
+    const std::size_t end = r + 1 < records.size() ? records[r + 1].institutions
+                                                   : record_institutions.size();
+    return std::span<const std::uint32_t>(record_institutions)
+        .subspan(records[r].institutions, end - records[r].institutions);
+  }
+  std::string_view LabelOf(std::size_t r) const {
+    const std::size_t end =
+        r + 1 < records.size() ? records[r + 1].label : labels.size();
+    return std::string_view(labels).substr(records[r].label,
+                                           end - records[r].label);
+  }
 };
 
 // The files that the arguments name: a file itself, a directory every
@@ -263,10 +295,21 @@ void ConvertFile(const Options& options, std::atomic<bool>* stop,
       RecordInfo info;
       info.source = record.source;
       info.raw = !record.raw.empty();
-      info.facts = FactsOf(record);
+      const RecordFacts facts = FactsOf(record);
+      info.doi = facts.doi;
+      info.title = facts.title;
+      info.has_doi = facts.has_doi;
+      info.has_title = facts.has_title;
+      info.has_pt = facts.has_pt;
+      info.addresses = facts.addresses;
+      info.addresses_without_country = facts.addresses_without_country;
+      info.ids = static_cast<std::uint32_t>(result->ids.size());
+      result->ids.insert(result->ids.end(), facts.ids.begin(), facts.ids.end());
+      info.label = result->labels.size();
+      result->labels += facts.label;
       std::string_view body = record.raw;
       if (!info.raw) {
-        laid_out = LayOut(record);
+        LayOut(record, &laid_out);
         body = laid_out;
       } else if (result->records.empty()) {
         result->preamble = record.lead;
@@ -282,13 +325,16 @@ void ConvertFile(const Options& options, std::atomic<bool>* stop,
       }
       info.lead = lead.size();
       info.body = body.size();
-      info.tail = tail.size();
+      // Only a file's last record has a tail; a record after it clears it.
+      result->tail = tail.size();
+      info.institutions =
+          static_cast<std::uint32_t>(result->record_institutions.size());
       for (Institution& institution : record.institutions) {
         auto [it, added] = result->institution_index.emplace(
             institution.name,
             static_cast<std::uint32_t>(result->institutions.size()));
         if (added) result->institutions.push_back(std::move(institution));
-        info.institutions.push_back(it->second);
+        result->record_institutions.push_back(it->second);
       }
       result->records.push_back(std::move(info));
       return Status();
@@ -309,6 +355,11 @@ void ConvertFile(const Options& options, std::atomic<bool>* stop,
         break;
     }
     result->opened.input.reset();
+    // Held until the end of the run: no room to spare.
+    result->records.shrink_to_fit();
+    result->ids.shrink_to_fit();
+    result->record_institutions.shrink_to_fit();
+    result->labels.shrink_to_fit();
     return spool.Close();
   };
   result->status = run();
@@ -340,49 +391,104 @@ void ConvertAll(const Options& options, std::vector<FileResult>* results) {
   for (std::thread& thread : threads) thread.join();
 }
 
+// A record's handle is its place among all records, in input order.
+class Handles {
+ public:
+  explicit Handles(const std::vector<FileResult>& files) {
+    for (const FileResult& file : files) {
+      first_.push_back(count_);
+      count_ += file.records.size();
+    }
+  }
+  std::uint64_t count() const { return count_; }
+  std::uint64_t Of(std::size_t file, std::size_t record) const {
+    return first_[file] + record;
+  }
+  // The file and the record in it.
+  std::pair<std::size_t, std::size_t> Locate(std::uint64_t handle) const {
+    const std::size_t f =
+        std::upper_bound(first_.begin(), first_.end(), handle) -
+        first_.begin() - 1;
+    return {f, handle - first_[f]};
+  }
+
+ private:
+  std::vector<std::uint64_t> first_;  // of each file
+  std::uint64_t count_ = 0;
+};
+
+// The copies dropped, in input order, for the log: 17 bytes each, the
+// log's lines made only as they are written.
+struct Duplicates {
+  struct Copy {
+    std::uint64_t handle, kept;
+    std::uint8_t why;  // into `reasons`
+  };
+  std::vector<Copy> copies;
+  std::vector<std::string> reasons;  // "same DOI", ...
+};
+
 std::string Where(const FileResult& file, std::size_t record) {
   return file.path + " record " + std::to_string(record + 1) + " (" +
-         file.records[record].facts.label + ")";
+         std::string(file.LabelOf(record)) + ")";
 }
 
-// Marks the copies to drop; returns the log's lines on them.
-std::vector<std::string> DropDuplicates(const Options& options,
-                                        std::vector<FileResult>* files) {
+// Marks the copies to drop; returns them for the log.
+Duplicates DropDuplicates(const Options& options,
+                          std::vector<FileResult>* files) {
   auto rank = [&](Source source) {
     for (std::size_t i = 0; i < options.prefer.size(); ++i) {
       if (options.prefer[i] == source) return i;
     }
     return options.prefer.size();
   };
-  std::vector<std::pair<std::size_t, std::uint64_t>> order;
+  const Handles handles(*files);
+  const std::uint64_t count = handles.count();
+  // The handles in order of preference: by the source's rank, then in
+  // input order.
+  std::vector<std::uint64_t> order(count);
+  for (std::uint64_t h = 0; h < count; ++h) order[h] = h;
+  std::vector<std::uint8_t> ranks(count);
   for (std::size_t f = 0; f < files->size(); ++f) {
     const auto& records = (*files)[f].records;
     for (std::size_t r = 0; r < records.size(); ++r) {
-      order.emplace_back(rank(records[r].source), (std::uint64_t{f} << 32) | r);
+      ranks[handles.Of(f, r)] =
+          static_cast<std::uint8_t>(rank(records[r].source));
     }
   }
   std::stable_sort(
       order.begin(), order.end(),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
+      [&](std::uint64_t a, std::uint64_t b) { return ranks[a] < ranks[b]; });
   Deduper deduper;
-  std::vector<std::pair<std::uint64_t, std::string>> dropped;
-  for (const auto& [_, handle] : order) {
-    FileResult& file = (*files)[handle >> 32];
-    RecordInfo& info = file.records[handle & 0xFFFFFFFF];
+  std::uint64_t ids = 0;
+  for (const FileResult& file : *files) ids += file.ids.size();
+  deduper.Reserve(count, ids);
+  Duplicates duplicates;
+  for (const std::uint64_t handle : order) {
+    const auto [f, r] = handles.Locate(handle);
+    FileResult& file = (*files)[f];
+    RecordInfo& info = file.records[r];
     std::string why;
-    const std::uint64_t kept = deduper.Offer(handle, info.facts, &why);
+    const std::uint64_t kept = deduper.Offer(
+        handle,
+        DedupKeys{file.IdsOf(r), info.has_doi ? &info.doi : nullptr,
+                  info.has_title ? &info.title : nullptr},
+        &why);
     if (kept == Deduper::kKept) continue;
     info.kept = false;
     ++file.dropped;
-    const FileResult& kept_file = (*files)[kept >> 32];
-    dropped.emplace_back(
-        handle, Where(file, handle & 0xFFFFFFFF) + ": " + why + " as " +
-                    Where(kept_file, kept & 0xFFFFFFFF) + ", which is kept");
+    auto& reasons = duplicates.reasons;
+    const std::size_t reason =
+        std::find(reasons.begin(), reasons.end(), why) - reasons.begin();
+    if (reason == reasons.size()) reasons.push_back(why);
+    duplicates.copies.push_back(
+        {handle, kept, static_cast<std::uint8_t>(reason)});
   }
-  std::sort(dropped.begin(), dropped.end());
-  std::vector<std::string> lines;
-  for (auto& [_, line] : dropped) lines.push_back(std::move(line));
-  return lines;
+  std::sort(duplicates.copies.begin(), duplicates.copies.end(),
+            [](const Duplicates::Copy& a, const Duplicates::Copy& b) {
+              return a.handle < b.handle;
+            });
+  return duplicates;
 }
 
 // The kept records in input order. A corpus of plain-text records alone
@@ -406,7 +512,9 @@ Status WriteCorpus(std::vector<FileResult>* files, CorpusWriter* writer) {
     RETURN_IF_ERROR(spool.Open(file.spool, "rb"));
     for (std::size_t r = 0; r < file.records.size(); ++r) {
       const RecordInfo& info = file.records[r];
-      RETURN_IF_ERROR(spool.Read(info.lead + info.body + info.tail, &bytes));
+      const bool last = r + 1 == file.records.size();
+      RETURN_IF_ERROR(
+          spool.Read(info.lead + info.body + (last ? file.tail : 0), &bytes));
       if (!info.kept) continue;
       const std::string_view body =
           std::string_view(bytes).substr(info.lead, info.body);
@@ -423,7 +531,7 @@ Status WriteCorpus(std::vector<FileResult>* files, CorpusWriter* writer) {
       }
       first = false;
       RETURN_IF_ERROR(writer->Add(lead, body));
-      tail.assign(bytes, info.lead + info.body, pure ? info.tail : 0);
+      tail.assign(bytes, info.lead + info.body, pure && last ? file.tail : 0);
     }
     RETURN_IF_ERROR(spool.Close());
     if (!file.spool_is_input) std::remove(file.spool.c_str());
@@ -457,9 +565,9 @@ std::string InstitutionsText(const std::vector<FileResult>& files) {
   std::vector<Institution> table;
   std::unordered_map<std::string, std::size_t> index;
   for (const FileResult& file : files) {
-    for (const RecordInfo& info : file.records) {
-      if (!info.kept) continue;
-      for (std::uint32_t i : info.institutions) {
+    for (std::size_t r = 0; r < file.records.size(); ++r) {
+      if (!file.records[r].kept) continue;
+      for (std::uint32_t i : file.InstitutionsOf(r)) {
         const Institution& from = file.institutions[i];
         auto [it, added] = index.emplace(from.name, table.size());
         if (added) {
@@ -495,8 +603,8 @@ struct Totals {
                 no_pt = 0, no_country = 0;
 };
 
+// The log but its list of duplicates.
 std::string LogText(const std::vector<FileResult>& files,
-                    const std::vector<std::string>& dropped,
                     const std::vector<std::string>& outputs, Totals* totals) {
   std::string text = "affilnet-convert " AFFILNET_VERSION "\n\n";
   for (const FileResult& file : files) {
@@ -505,10 +613,10 @@ std::string LogText(const std::vector<FileResult>& files,
       ++t.read;
       t.kept += info.kept;
       t.dropped += !info.kept;
-      if (info.kept) t.addresses += info.facts.addresses;
-      t.no_address += info.facts.addresses == 0;
-      t.no_pt += !info.facts.has_pt;
-      t.no_country += info.facts.addresses_without_country;
+      if (info.kept) t.addresses += info.addresses;
+      t.no_address += info.addresses == 0;
+      t.no_pt += !info.has_pt;
+      t.no_country += info.addresses_without_country;
     }
     text += file.path + "\n";
     text += std::string("  format: ") + FormatName(file.opened.format);
@@ -545,11 +653,29 @@ std::string LogText(const std::vector<FileResult>& files,
     text += " " + output + (output == kDataName ? "" : "/data.txt");
   }
   text += "\n";
-  if (!dropped.empty()) {
-    text += "\nDuplicates dropped:\n";
-    for (const std::string& line : dropped) text += "  " + line + "\n";
-  }
   return text;
+}
+
+// The log, its list of duplicates written line by line.
+Status WriteLog(const std::string& path, const std::vector<FileResult>& files,
+                const Duplicates& duplicates,
+                const std::vector<std::string>& outputs, Totals* totals) {
+  Spool log;
+  RETURN_IF_ERROR(log.Open(path, "wb"));
+  RETURN_IF_ERROR(log.Write(LogText(files, outputs, totals)));
+  if (!duplicates.copies.empty()) {
+    RETURN_IF_ERROR(log.Write("\nDuplicates dropped:\n"));
+  }
+  const Handles handles(files);
+  std::string line;
+  for (const Duplicates::Copy& copy : duplicates.copies) {
+    const auto [f, r] = handles.Locate(copy.handle);
+    const auto [kept_f, kept_r] = handles.Locate(copy.kept);
+    line = "  " + Where(files[f], r) + ": " + duplicates.reasons[copy.why] +
+           " as " + Where(files[kept_f], kept_r) + ", which is kept\n";
+    RETURN_IF_ERROR(log.Write(line));
+  }
+  return log.Close();
 }
 
 // Moves the finished files from `tmp` into the output directory, the
@@ -667,8 +793,8 @@ Status Convert(const Options& options, std::FILE* err) {
   for (const FileResult& file : files) {
     std::uint64_t no_pt = 0, no_country = 0;
     for (const RecordInfo& info : file.records) {
-      no_pt += !info.facts.has_pt;
-      no_country += info.facts.addresses_without_country;
+      no_pt += !info.has_pt;
+      no_country += info.addresses_without_country;
     }
     if (no_pt != 0) {
       Say(err, file.path + ": " + std::to_string(no_pt) +
@@ -682,16 +808,15 @@ Status Convert(const Options& options, std::FILE* err) {
                    kLogName + ")");
     }
   }
-  const std::vector<std::string> dropped = DropDuplicates(options, &files);
+  const Duplicates duplicates = DropDuplicates(options, &files);
   CorpusWriter writer(
       tmp, std::uint64_t{static_cast<unsigned>(options.part_mb)} << 20);
   RETURN_IF_ERROR(WriteCorpus(&files, &writer));
   RETURN_IF_ERROR(
       WriteText(tmp + "/" + kInstitutionsName, InstitutionsText(files)));
   Totals totals;
-  RETURN_IF_ERROR(
-      WriteText(tmp + "/" + kLogName,
-                LogText(files, dropped, writer.outputs(), &totals)));
+  RETURN_IF_ERROR(WriteLog(tmp + "/" + kLogName, files, duplicates,
+                           writer.outputs(), &totals));
   RETURN_IF_ERROR(Commit(options.out_dir, tmp, writer.outputs()));
   const std::vector<std::string>& outputs = writer.outputs();
   const std::string wrote =

@@ -145,8 +145,10 @@ std::vector<std::string> Split(std::string_view text,
 // tab becomes one blank.
 std::string OneLine(std::string_view text) {
   text = Trim(text);
-  if (std::none_of(text.begin(), text.end(),
-                   [](char c) { return c == '\r' || c == '\n' || c == '\t'; }))
+  // Three scans by memchr beat one byte by byte.
+  if (text.find('\n') == std::string_view::npos &&
+      text.find('\r') == std::string_view::npos &&
+      text.find('\t') == std::string_view::npos)
     return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -213,19 +215,29 @@ class CsvRows {
   void Finish() { (void)csv_fini(&parser_, &OnField, &OnRowEnd, this); }
 
  private:
+  // The strings of the last row are filled again in place, so that rows of
+  // one width allocate nothing once their cells have grown.
   static void OnField(void* text, std::size_t size, void* data) {
-    static_cast<CsvRows*>(data)->fields_.emplace_back(
-        static_cast<const char*>(text), size);
+    auto* self = static_cast<CsvRows*>(data);
+    const char* bytes = static_cast<const char*>(text);
+    if (self->count_ < self->fields_.size()) {
+      self->fields_[self->count_].assign(bytes, size);
+    } else {
+      self->fields_.emplace_back(bytes, size);
+    }
+    ++self->count_;
   }
   static void OnRowEnd(int, void* data) {
     auto* self = static_cast<CsvRows*>(data);
+    self->fields_.resize(self->count_);
+    self->count_ = 0;
     self->on_row_(self->fields_);
-    self->fields_.clear();
   }
 
   csv_parser parser_;
   OnRow on_row_;
   std::vector<std::string> fields_;
+  std::size_t count_ = 0;  // cells of the row being read
 };
 
 // The rows of a short text, such as a header line.
@@ -463,7 +475,7 @@ void NameInstitution(const std::string& address, Record* record) {
 class ScopusReader {
  public:
   ScopusReader(const ReadContext& context, const RecordSink& sink)
-      : context_(context), sink_(sink) {}
+      : context_(context), sink_(sink), addresses_(context.names_as_written) {}
 
   core::Status Read(Input& in);
 
@@ -483,6 +495,7 @@ class ScopusReader {
 
   const ReadContext& context_;
   const RecordSink& sink_;
+  AddressCache addresses_;
   ColumnMap columns_{};
   std::size_t header_size_ = 0;
   unsigned char delimiter_ = ',';
@@ -616,8 +629,7 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
   }
   std::vector<std::string> c1;
   for (std::size_t j = 0; j < affiliations.size(); ++j) {
-    const std::string address = AffiliationToAddress(OneLine(affiliations[j]),
-                                                     context_.names_as_written);
+    const std::string& address = addresses_.Get(OneLine(affiliations[j]));
     if (address.empty()) continue;
     std::string line;
     if (!linked[j].empty()) {
@@ -644,8 +656,8 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
               entry.substr(skip + 2, entry.find(',', skip + 2) - (skip + 2))))
         skip = entry.find(", ", skip + 2);
       if (skip == std::string::npos) continue;
-      const std::string address = AffiliationToAddress(
-          OneLine(entry.substr(skip + 2)), context_.names_as_written);
+      const std::string& address =
+          addresses_.Get(OneLine(entry.substr(skip + 2)));
       if (address.empty()) continue;
       std::string line = a < af.size() ? "[" + af[a] + "] " : "";
       c1.push_back(line + address + ".");
@@ -674,8 +686,7 @@ core::Status ScopusReader::MakeRecord(const std::vector<std::string>& row) {
     if (name.empty()) continue;
     if (!rp.empty()) rp += "; ";
     rp += name + " (corresponding author)";
-    const std::string address =
-        AffiliationToAddress(OneLine(where), context_.names_as_written);
+    const std::string& address = addresses_.Get(OneLine(where));
     if (!address.empty()) rp += ", " + address;
     rp += '.';
   }

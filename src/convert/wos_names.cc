@@ -719,4 +719,14 @@ std::string AffiliationToAddress(std::string_view affiliation,
   return address;
 }
 
+const std::string& AddressCache::Get(std::string_view affiliation) {
+  key_.assign(affiliation);
+  auto it = addresses_.find(key_);
+  if (it != addresses_.end()) return it->second;
+  if (addresses_.size() >= kMaxEntries) addresses_.clear();
+  return addresses_
+      .emplace(key_, AffiliationToAddress(affiliation, as_written_))
+      .first->second;
+}
+
 }  // namespace convert

@@ -6,8 +6,10 @@
 #ifndef AFFILNET_CONVERT_WOS_NAMES_H_
 #define AFFILNET_CONVERT_WOS_NAMES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace convert {
 
@@ -25,6 +27,22 @@ std::string WosCountry(std::string_view name_or_code);
 // keep their words; the country is spelled the export's way either way.
 // The result has no final full stop; an empty text gives an empty one.
 std::string AffiliationToAddress(std::string_view affiliation, bool as_written);
+
+// AffiliationToAddress with its answers kept, since an export names the
+// same affiliations over and over and the naming rule is the costly part
+// of a record. Bounded: it starts afresh past kMaxEntries.
+class AddressCache {
+ public:
+  static constexpr std::size_t kMaxEntries = 1 << 15;
+  explicit AddressCache(bool as_written) : as_written_(as_written) {}
+  // Valid until the next call.
+  const std::string& Get(std::string_view affiliation);
+
+ private:
+  bool as_written_;
+  std::string key_;
+  std::unordered_map<std::string, std::string> addresses_;
+};
 
 }  // namespace convert
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/convert_errors.h"
 
@@ -12,10 +14,36 @@ namespace {
 
 constexpr std::uint64_t kBlock = 100;
 
+bool IsControl(unsigned char u) { return u < 0x20 || u == 0x7F; }
+
+// Whether `text` may hold a control byte: eight bytes at a time, a byte
+// below 0x20 or equal to 0x7F sets its top bit in the test (a byte above
+// 0x80 may too, and then the caller looks closer).
+bool MayHoldControl(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t below = x - kOnes * 0x20;
+    const std::uint64_t del = (x ^ (kOnes * 0x7F)) - kOnes;
+    if (((below | del) & ~x & kHigh) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if (IsControl(static_cast<unsigned char>(text[i]))) return true;
+  }
+  return false;
+}
+
+// Appends `value` with its control bytes as blanks: copied whole, and
+// mended in place where the quick test finds one might be there.
 void AppendValue(std::string_view value, std::string* out) {
-  for (char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    out->push_back(u < 0x20 || u == 0x7F ? ' ' : c);
+  const std::size_t start = out->size();
+  out->append(value);
+  if (!MayHoldControl(value)) return;
+  for (std::size_t i = start; i < out->size(); ++i) {
+    if (IsControl(static_cast<unsigned char>((*out)[i]))) (*out)[i] = ' ';
   }
 }
 
@@ -29,19 +57,29 @@ std::string_view LineEndOf(std::string_view bytes) {
 
 }  // namespace
 
-std::string LayOut(const Record& record) {
-  std::string out;
+void LayOut(const Record& record, std::string* out) {
+  out->clear();
   for (const Field& field : record.fields) {
     bool first = true;
     for (const std::string& line : field.lines) {
       if (line.empty()) continue;
-      out += first ? field.tag.substr(0, 2) + " " : "   ";
-      AppendValue(line, &out);
-      out += '\n';
+      if (first) {
+        out->append(std::string_view(field.tag).substr(0, 2));
+        out->push_back(' ');
+      } else {
+        out->append("   ");
+      }
+      AppendValue(line, out);
+      out->push_back('\n');
       first = false;
     }
   }
-  out += "ER\n";
+  out->append("ER\n");
+}
+
+std::string LayOut(const Record& record) {
+  std::string out;
+  LayOut(record, &out);
   return out;
 }
 

@@ -37,6 +37,9 @@ namespace convert {
 // first field through "ER" and its line end. Line ends and other control
 // bytes inside a value become blanks.
 std::string LayOut(const Record& record);
+// The same into `out` (cleared first), whose room is reused record after
+// record.
+void LayOut(const Record& record, std::string* out);
 
 // The "ZZ" line that makes `length` bytes a multiple of 100.
 std::string Padding(std::uint64_t length, std::string_view line_end);

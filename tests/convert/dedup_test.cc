@@ -99,5 +99,34 @@ TEST(DedupTest, TwoIdsOfOneSourceAreTwoWorks) {
   EXPECT_EQ(d.Offer(5, Facts({"SCOPUS:7"}, "10.1/c", ""), &why), 3u);
 }
 
+// Many records, so that the tables grow (or are sized before) and their
+// probes wrap: every copy still finds its own first record, and the
+// second source's id leads there too.
+TEST(DedupTest, ManyRecordsEachFindTheirOwnCopy) {
+  constexpr std::uint64_t kWorks = 5000;
+  for (const bool reserve : {false, true}) {
+    Deduper d;
+    if (reserve) d.Reserve(3 * kWorks, 3 * kWorks);
+    std::string why;
+    for (std::uint64_t w = 0; w < kWorks; ++w) {
+      const std::string n = std::to_string(w);
+      ASSERT_EQ(d.Offer(w, Facts({"WOS:" + n}, "10.1/" + n, "t" + n), &why),
+                Deduper::kKept);
+    }
+    for (std::uint64_t w = 0; w < kWorks; ++w) {
+      const std::string n = std::to_string(w);
+      ASSERT_EQ(
+          d.Offer(kWorks + w, Facts({"SCOPUS:" + n}, "10.1/" + n, ""), &why),
+          w);
+      ASSERT_EQ(d.Offer(2 * kWorks + w, Facts({"SCOPUS:" + n}, "", ""), &why),
+                w);
+      // Another id of the same source is another work, even with the DOI.
+      ASSERT_EQ(d.Offer(3 * kWorks + w,
+                        Facts({"SCOPUS:x" + n}, "10.1/" + n, ""), &why),
+                Deduper::kKept);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert

@@ -26,6 +26,32 @@ TEST(WriterTest, LayOutWritesContinuationLinesAndEndsWithEr) {
             "PT J\nAU Smith, J\n   Jones, K\nTI Line  one tab\nER\n");
 }
 
+// Values are checked eight bytes at a time: a control byte is mended in
+// any place of a word and in the bytes after the last whole word, and
+// every other byte (UTF-8, 0x80 to 0xFF, "~") is kept.
+TEST(WriterTest, LayOutBlanksEveryControlByteAndKeepsTheRest) {
+  const std::string keep = "Caf\xC3\xA9 ~\x80\xFF\x9F\xA0 !/0?@[`{";
+  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 23u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char control : {'\0', '\x01', '\x1F', '\x7F'}) {
+        std::string value;
+        for (std::size_t i = 0; i < length; ++i) {
+          value += keep[i % keep.size()];
+        }
+        std::string want = value;
+        value[at] = control;
+        want[at] = ' ';
+        Record r;
+        r.fields = {{"TI", {value}}};
+        EXPECT_EQ(LayOut(r), "TI " + want + "\nER\n")
+            << length << " " << at << " " << int{control};
+        r.fields = {{"TI", {want}}};
+        EXPECT_EQ(LayOut(r), "TI " + want + "\nER\n");
+      }
+    }
+  }
+}
+
 TEST(WriterTest, PaddingMakesAMultipleOf100) {
   for (std::uint64_t length : {0u, 1u, 95u, 96u, 97u, 99u, 100u, 12345u}) {
     for (std::string_view end : {"\n", "\r\n"}) {
