@@ -204,9 +204,9 @@ std::size_t ResidentPages(const std::string& path) {
 }
 
 // A file read front to back leaves the page cache a window behind the
-// reader, unless it is kept in memory: then every page stays, whichever of
-// the program's file systems was told and whenever, before or after the
-// file was opened.
+// reader, unless it is kept in memory: then every page stays, whether the
+// run's file system or one made beside it (a step run ahead) was told, and
+// whenever, before or after the file was opened.
 TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
   testutil::ScopedTempDir dir;
   struct statfs disk;
@@ -215,8 +215,8 @@ TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
   }
   constexpr std::size_t kSize = 128 << 20;
   const std::size_t pages = kSize / ::sysconf(_SC_PAGESIZE);
-  auto told = NewPosixFileSystem(dir.path());
   auto reading = NewPosixFileSystem(dir.path());
+  auto told = NewPosixFileSystemBeside(*reading, dir.path());
   for (const char* name : {"streamed.dbf", "kept.dbf"}) {
     SCOPED_TRACE(name);
     const bool kept = std::string_view(name) == "kept.dbf";
