@@ -11,7 +11,8 @@ need=()
 # library to build, and its tests a headless Chromium and PIL. The manual
 # pages are checked with groff, mandoc and man; the package is made with
 # dpkg-shlibdeps (dpkg-dev) and file. strace injects read errors into the
-# end-to-end runs. libtsan2 is g++'s ThreadSanitizer runtime (tools/thread_check.sh).
+# end-to-end runs; libtsan2 is g++'s ThreadSanitizer runtime
+# (tools/thread_check.sh).
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev libtsan2 clang-format python3 python3-dbfread \
            python3-pyte python3-networkx python3-igraph gdal-bin \
