@@ -217,7 +217,10 @@ TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
   const std::size_t pages = kSize / ::sysconf(_SC_PAGESIZE);
   auto reading = NewPosixFileSystem(dir.path());
   auto told = NewPosixFileSystemBeside(*reading, dir.path());
-  for (const char* name : {"streamed.dbf", "kept.dbf"}) {
+  // Another run's file system in the same program: what it keeps is its
+  // own.
+  auto other_run = NewPosixFileSystem(dir.path());
+  for (const char* name : {"streamed.dbf", "kept.dbf", "kept_elsewhere.dbf"}) {
     SCOPED_TRACE(name);
     const bool kept = std::string_view(name) == "kept.dbf";
     {
@@ -232,6 +235,9 @@ TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
     std::unique_ptr<File> f;
     ASSERT_EQ(reading->Open(name, OpenMode::kReadShared, &f), 0);
     if (kept) told->KeepInMemory(name);
+    if (std::string_view(name) == "kept_elsewhere.dbf") {
+      other_run->KeepInMemory(name);
+    }
     std::vector<std::uint8_t> piece(64 * 1024);
     std::size_t n = 0;
     for (std::uint64_t at = 0; at < kSize; at += piece.size()) {
