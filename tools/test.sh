@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the programs and the tests need (only when missing), builds
 # the release and the AddressSanitizer+UBSan trees, and runs every test in
-# both; then the Debian package check on the release tree (as root only).
+# both; then the Debian package check on the release tree (as root only),
+# and the threads' checks (tools/thread_check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,9 +11,10 @@ need=()
 # library to build, and its tests a headless Chromium and PIL. The manual
 # pages are checked with groff, mandoc and man; the package is made with
 # dpkg-shlibdeps (dpkg-dev) and file. strace injects read errors into the
-# end-to-end runs.
+# end-to-end runs; libtsan2 is g++'s ThreadSanitizer runtime
+# (tools/thread_check.sh).
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
-           clang libclang-rt-14-dev clang-format python3 python3-dbfread \
+           clang libclang-rt-14-dev libtsan2 clang-format python3 python3-dbfread \
            python3-pyte python3-networkx python3-igraph gdal-bin \
            pkg-config libigraph-dev libsimdjson-dev zlib1g-dev libcsv-dev chromium python3-pil \
            groff-base mandoc man-db dpkg-dev file strace; do
@@ -35,6 +37,12 @@ tools/deb_check.sh build/release
 AFFILNET_TEST_ENV="UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" \
   tools/build_and_test.sh build/asan -DCMAKE_BUILD_TYPE=Debug \
   -DAFFILNET_SANITIZE=ON -DAFFILNET_BENCH=OFF
+
+# The threads: a Clang tree under -Wthread-safety -Werror (libraries and
+# affilnet only) and a ThreadSanitizer tree (the threaded modules' unit
+# tests and a whole run on a generated 30 MB export); about 2.5 minutes on
+# 2 cores.
+tools/thread_check.sh
 
 # Benchmarks build in the release tree; one short smoke run each.
 for bench in build/release/bench/bench_*; do

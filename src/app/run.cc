@@ -58,8 +58,10 @@ int Run() {
     stage::Context ctx{*fs, box, db, out, files};
     // A step run ahead holds less in hand behind its writes, so that the
     // run's peak stays near what it was without.
-    ctx.ahead_file_system = [] {
-      return core::NewPosixFileSystem("", kAheadWriteBehind);
+    // It shares the run's files kept in memory, both ways.
+    ctx.ahead_file_system = [&fs] {
+      return core::NewPosixFileSystemBeside(
+          *fs, "", core::PosixOptions{.write_behind = kAheadWriteBehind});
     };
     if (!terminal->plain()) ctx.progress.set_listener(&progress_row);
     status = Main(console, ctx);

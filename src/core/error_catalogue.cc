@@ -38,65 +38,84 @@ Error OnName(const Kind& kind, const std::string& name, Loc where) {
 }  // namespace
 
 Error TableOpen(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1001, "Open error", true, true}, file, os_code,
-                where);
+  return OnFile({table_code::kSubsystem, table_code::kTableOpen, "Open error",
+                 true, true},
+                file, os_code, where);
 }
 Error MemoOpen(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1002, "Open error", true, true}, file, os_code,
-                where);
+  return OnFile(
+      {table_code::kSubsystem, table_code::kMemoOpen, "Open error", true, true},
+      file, os_code, where);
 }
 Error IndexOpen(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1003, "Open error", true, true}, file, os_code,
-                where);
+  return OnFile({table_code::kSubsystem, table_code::kIndexOpen, "Open error",
+                 true, true},
+                file, os_code, where);
 }
 Error TableCreate(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1004, "Create error", true, true}, file, os_code,
-                where);
+  return OnFile({table_code::kSubsystem, table_code::kTableCreate,
+                 "Create error", true, true},
+                file, os_code, where);
 }
 Error MemoCreate(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1005, "Create error", true, false}, file, os_code,
-                where);
+  return OnFile({table_code::kSubsystem, table_code::kMemoCreate,
+                 "Create error", true, false},
+                file, os_code, where);
 }
 Error IndexCreate(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1006, "Create error", true, true}, file, os_code,
-                where);
+  return OnFile({table_code::kSubsystem, table_code::kIndexCreate,
+                 "Create error", true, true},
+                file, os_code, where);
 }
 Error Read(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1010, "Read error", true, true}, file, os_code,
-                where);
+  return OnFile(
+      {table_code::kSubsystem, table_code::kRead, "Read error", true, true},
+      file, os_code, where);
 }
 Error Write(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1011, "Write error", false, false}, file, os_code,
-                where);
+  return OnFile(
+      {table_code::kSubsystem, table_code::kWrite, "Write error", false, false},
+      file, os_code, where);
 }
 Error Corrupt(const std::string& file, bool can_retry, Loc where) {
-  return OnFile({"DBFNTX", 1012, "Corruption detected", can_retry, true}, file,
-                0, where);
+  return OnFile({table_code::kSubsystem, table_code::kCorrupt,
+                 "Corruption detected", can_retry, true},
+                file, 0, where);
 }
 Error CorruptIndex(const std::string& file, int os_code, Loc where) {
-  return OnFile({"DBFNTX", 1012, "Corruption detected", false, false}, file,
-                os_code, where);
+  return OnFile({table_code::kSubsystem, table_code::kCorrupt,
+                 "Corruption detected", false, false},
+                file, os_code, where);
 }
 Error DataType(const std::string& field, Loc where) {
-  return OnName({"DBFNTX", 1020, "Data type error", false, true}, field, where);
+  return OnName({table_code::kSubsystem, table_code::kDataType,
+                 "Data type error", false, true},
+                field, where);
 }
 Error DataWidth(const std::string& field, Loc where) {
-  return OnName({"DBFNTX", 1021, "Data width error", false, true}, field,
-                where);
+  return OnName({table_code::kSubsystem, table_code::kDataWidth,
+                 "Data width error", false, true},
+                field, where);
 }
 Error DataWidthQuitOnly(const std::string& field, Loc where) {
-  return OnName({"DBFNTX", 1021, "Data width error", false, false}, field,
-                where);
+  return OnName({table_code::kSubsystem, table_code::kDataWidth,
+                 "Data width error", false, false},
+                field, where);
 }
 Error KeyWidth(Loc where) {
-  return OnName({"DBFNTX", 1026, "Data width error", false, false}, "", where);
+  return OnName({table_code::kSubsystem, table_code::kKey, "Data width error",
+                 false, false},
+                "", where);
 }
 Error KeyType(Loc where) {
-  return OnName({"DBFNTX", 1026, "Data type error", false, false}, "", where);
+  return OnName({table_code::kSubsystem, table_code::kKey, "Data type error",
+                 false, false},
+                "", where);
 }
 Error NotIndexed(Loc where) {
-  return OnName({"DBFNTX", 1201, "Workarea not indexed", false, true}, "",
-                where);
+  return OnName({table_code::kSubsystem, table_code::kNotIndexed,
+                 "Workarea not indexed", false, true},
+                "", where);
 }
 
 Error IllegalAlias(const std::string& alias, Loc where) {

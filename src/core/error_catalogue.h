@@ -15,6 +15,26 @@ namespace core::errors {
 
 using Loc = SourceLocation;
 
+// The subcodes of the table store's errors (DBFNTX), by name: the
+// factories below make them, and code that tells these failures apart
+// (the report's own messages) matches them here.
+namespace table_code {
+inline constexpr const char* kSubsystem = "DBFNTX";
+inline constexpr int kTableOpen = 1001;
+inline constexpr int kMemoOpen = 1002;
+inline constexpr int kIndexOpen = 1003;
+inline constexpr int kTableCreate = 1004;
+inline constexpr int kMemoCreate = 1005;
+inline constexpr int kIndexCreate = 1006;
+inline constexpr int kRead = 1010;
+inline constexpr int kWrite = 1011;
+inline constexpr int kCorrupt = 1012;
+inline constexpr int kDataType = 1020;
+inline constexpr int kDataWidth = 1021;
+inline constexpr int kKey = 1026;
+inline constexpr int kNotIndexed = 1201;
+}  // namespace table_code
+
 // DBFNTX: table, memo and index files. Open and create errors offer Retry
 // and Default (the operation is passed over), except a memo create, which
 // offers Retry only.

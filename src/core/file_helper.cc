@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/helper_thread.h"
+#include "core/plain_file.h"
 
 namespace core {
 namespace {
@@ -28,23 +29,14 @@ constexpr std::size_t kSpareBytes = kWakeAfter;
 
 }  // namespace
 
-int WriteAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> data,
-             std::size_t* done) {
-  while (*done < data.size()) {
-    ssize_t n = ::pwrite(fd, data.data() + *done, data.size() - *done,
-                         static_cast<off_t>(offset + *done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
-    *done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 FileHelper::FileHelper(int fd,
                        std::function<void(std::uint64_t, std::size_t)> on_read,
-                       int* reading_ahead, std::size_t write_behind)
+                       int* reading_ahead, const PosixOptions& options)
     : fd_(fd),
-      write_behind_(write_behind),
+      write_behind_(options.write_behind),
+      chunk_size_(options.chunk_size),
+      chunk_count_(options.chunks),
+      max_reading_ahead_(options.max_reading_ahead),
       on_read_(std::move(on_read)),
       reading_ahead_(reading_ahead) {}
 
@@ -52,7 +44,7 @@ FileHelper::~FileHelper() {
   if (!thread_.joinable()) return;
   StopReadAhead();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     shutting_down_ = true;
   }
   work_.notify_one();
@@ -69,12 +61,12 @@ bool FileHelper::StartThread() {
 
 void FileHelper::StartReadAhead(std::uint64_t offset) {
   StopReadAhead();
-  if (*reading_ahead_ >= kMaxReadingAhead || !StartThread()) return;
+  if (*reading_ahead_ >= max_reading_ahead_ || !StartThread()) return;
   ++*reading_ahead_;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    chunks_.resize(kChunks);
-    for (Chunk& chunk : chunks_) chunk.bytes.resize(kChunkSize);
+    MutexLock lock(mutex_);
+    chunks_.resize(chunk_count_);
+    for (Chunk& chunk : chunks_) chunk.bytes.resize(chunk_size_);
     head_ = next_read_ = 0;
     unannounced_ = 0;
     position_ = end_ = offset;
@@ -89,13 +81,13 @@ std::size_t FileHelper::Take(std::span<std::uint8_t> out) {
   while (copied < out.size()) {
     Chunk& chunk = chunks_[head_];
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       if (chunk.state != State::kReady) {
         if (unannounced_ > 0) {
           unannounced_ = 0;
           work_.notify_one();
         }
-        done_.wait(lock, [&] { return chunk.state == State::kReady; });
+        done_.wait(lock.native(), [&] { return chunk.state == State::kReady; });
       }
     }
     // A ready chunk is this thread's alone until it is queued again.
@@ -105,7 +97,7 @@ std::size_t FileHelper::Take(std::span<std::uint8_t> out) {
     std::memcpy(out.data() + copied, chunk.bytes.data() + in, n);
     copied += n;
     position_ += n;
-    if (in + n < kChunkSize) {
+    if (in + n < chunk_size_) {
       // Not used up: either the request is served, or the chunk ended at
       // the end of the file.
       if (in + n == chunk.size && copied < out.size()) break;
@@ -116,10 +108,10 @@ std::size_t FileHelper::Take(std::span<std::uint8_t> out) {
     // costing a wake-up of the helper.
     bool announce = false;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       Queue(chunk);
-      head_ = (head_ + 1) % kChunks;
-      announce = ++unannounced_ >= kChunks / 2;
+      head_ = (head_ + 1) % chunk_count_;
+      announce = ++unannounced_ >= chunk_count_ / 2;
       if (announce) unannounced_ = 0;
     }
     if (announce) work_.notify_one();
@@ -130,8 +122,8 @@ std::size_t FileHelper::Take(std::span<std::uint8_t> out) {
 
 void FileHelper::StopReadAhead() {
   if (!active_) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return !Reading(); });
+  MutexLock lock(mutex_);
+  done_.wait(lock.native(), [&]() REQUIRES(mutex_) { return !Reading(); });
   chunks_.clear();
   active_ = false;
   --*reading_ahead_;
@@ -149,7 +141,7 @@ void FileHelper::AdviseDontNeed(std::uint64_t begin, std::uint64_t end) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     jobs_.push_back(Job{begin, end, {}, false});
     unannounced_bytes_ = 0;
   }
@@ -161,14 +153,14 @@ bool FileHelper::WriteBehind(std::uint64_t offset,
   if (!StartThread()) return false;
   std::vector<std::uint8_t> bytes;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto room = [&] {
+    MutexLock lock(mutex_);
+    auto room = [&]() REQUIRES(mutex_) {
       return write_failed_ || bytes_in_hand_ == 0 ||
              bytes_in_hand_ + data.size() <= write_behind_;
     };
     if (!room()) {
       Announce();
-      done_.wait(lock, room);
+      done_.wait(lock.native(), room);
     }
     if (write_failed_) return false;
     if (!spare_.empty()) {
@@ -180,7 +172,7 @@ bool FileHelper::WriteBehind(std::uint64_t offset,
   bytes.assign(data.begin(), data.end());
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     jobs_.push_back(Job{offset, 0, std::move(bytes), true});
     bytes_in_hand_ += data.size();
     ++writes_in_hand_;
@@ -196,14 +188,14 @@ void FileHelper::AwaitWrites(std::uint64_t begin, std::uint64_t end,
                              std::vector<Write>* held) {
   held->clear();
   if (!thread_.joinable()) return;
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   // After a failure every write in hand is waited for: they are held.
-  auto done = [&] {
+  auto done = [&]() REQUIRES(mutex_) {
     return writes_in_hand_ == 0 || (!write_failed_ && !WriteWithin(begin, end));
   };
   if (!done()) {
     Announce();
-    done_.wait(lock, done);
+    done_.wait(lock.native(), done);
   }
   if (writes_in_hand_ == 0 && write_failed_) {
     held->swap(held_);
@@ -211,7 +203,6 @@ void FileHelper::AwaitWrites(std::uint64_t begin, std::uint64_t end,
   }
 }
 
-// REQUIRES: mutex_ held.
 bool FileHelper::WriteWithin(std::uint64_t begin, std::uint64_t end) const {
   auto within = [&](std::uint64_t at, std::size_t size) {
     return at < end && at + size > begin;
@@ -221,34 +212,31 @@ bool FileHelper::WriteWithin(std::uint64_t begin, std::uint64_t end) const {
   });
 }
 
-// REQUIRES: mutex_ held.
 void FileHelper::Announce() {
   unannounced_bytes_ = 0;
   work_.notify_one();
 }
 
-// REQUIRES: mutex_ held.
 void FileHelper::Queue(Chunk& chunk) {
   chunk.offset = end_;
   chunk.size = 0;
   chunk.error = 0;
   chunk.state = State::kQueued;
-  end_ += kChunkSize;
+  end_ += chunk_size_;
 }
 
-// REQUIRES: mutex_ held.
 bool FileHelper::Reading() const {
   return std::any_of(chunks_.begin(), chunks_.end(),
                      [](const Chunk& c) { return c.state == State::kReading; });
 }
 
 void FileHelper::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto chunk_queued = [&] {
+  MutexLock lock(mutex_);
+  auto chunk_queued = [&]() REQUIRES(mutex_) {
     return !chunks_.empty() && chunks_[next_read_].state == State::kQueued;
   };
   for (;;) {
-    work_.wait(lock, [&] {
+    work_.wait(lock.native(), [&]() REQUIRES(mutex_) {
       return shutting_down_ || !jobs_.empty() || chunk_queued();
     });
     // A chunk and a job (advice or a write) in turn, so that neither waits
@@ -257,11 +245,11 @@ void FileHelper::Run() {
     if (chunk_queued()) {
       Chunk& chunk = chunks_[next_read_];
       chunk.state = State::kReading;
-      lock.unlock();
+      lock.Unlock();
       ReadChunk(chunk);
-      lock.lock();
+      lock.Lock();
       chunk.state = State::kReady;
-      next_read_ = (next_read_ + 1) % kChunks;
+      next_read_ = (next_read_ + 1) % chunk_count_;
       done_.notify_one();
       worked = true;
     }
@@ -274,16 +262,16 @@ void FileHelper::Run() {
       if (!job.write) {
         const Job advice = std::move(job);
         jobs_.pop_front();
-        lock.unlock();
+        lock.Unlock();
         DontNeed(fd_, advice.begin, advice.end);
-        lock.lock();
+        lock.Lock();
       } else {
         int error = 0;
         if (!write_failed_) {
-          lock.unlock();
+          lock.Unlock();
           std::size_t done = 0;
-          error = WriteAll(fd_, job.begin, job.bytes, &done);
-          lock.lock();
+          error = plain::WriteAll(fd_, job.begin, job.bytes, &done);
+          lock.Lock();
         }
         const std::size_t size = job.bytes.size();
         if (write_failed_ || error != 0) {
@@ -308,18 +296,8 @@ void FileHelper::Run() {
 // helper's alone.
 void FileHelper::ReadChunk(Chunk& chunk) {
   std::size_t got = 0;
-  int error = 0;
-  while (got < kChunkSize) {
-    ssize_t n = ::pread(fd_, chunk.bytes.data() + got, kChunkSize - got,
-                        static_cast<off_t>(chunk.offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const int error = plain::ReadAll(
+      fd_, chunk.offset, std::span(chunk.bytes.data(), chunk_size_), &got);
   if (error == 0 && got > 0) on_read_(chunk.offset, got);
   chunk.size = got;
   chunk.error = error;

@@ -18,13 +18,18 @@
 // file come from the caller's own read, as without it.
 //
 // Used from the file's one thread; the helper thread is internal and
-// starts at the first read-ahead, advice or write. Memory: write_behind
-// bytes of writes in hand at most (kWriteBehind unless given), 1 MiB of
-// buffers of finished writes kept for the next ones, and kChunks *
-// kChunkSize bytes while read-ahead runs, which it does for at most
-// kMaxReadingAhead files of those that share a counter (the files of one
-// file system) at once: a merge reading a hundred files in turn must not
-// take a hundred times the memory.
+// starts at the first read-ahead, advice or write. Memory (PosixOptions):
+// write_behind bytes of writes in hand at most, 1 MiB of buffers of
+// finished writes kept for the next ones, and chunks * chunk_size bytes
+// while read-ahead runs, which it does for at most max_reading_ahead files
+// of those that share a counter (the files of one file system) at once: a
+// merge reading a hundred files in turn must not take a hundred times the
+// memory.
+//
+// Threads: what the two threads share is guarded by mutex_, but for the
+// chunks' bytes: a chunk being read is the helper's alone, and a chunk
+// read (kReady) is the file's thread's alone until it is queued again.
+// Members not marked GUARDED_BY are the file's thread's alone.
 #ifndef AFFILNET_CORE_FILE_HELPER_H_
 #define AFFILNET_CORE_FILE_HELPER_H_
 
@@ -33,36 +38,27 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <thread>
 #include <utility>
 #include <vector>
 
-namespace core {
+#include "core/file_system.h"
+#include "core/mutex.h"
+#include "core/thread_annotations.h"
 
-// Writes data[*done, end) at offset + *done, counting in *done what is
-// written; 0 or the error of the pwrite that failed (a write that moves
-// nothing is a full disk). Used by the helper and by the file's thread.
-[[nodiscard]] int WriteAll(int fd, std::uint64_t offset,
-                           std::span<const std::uint8_t> data,
-                           std::size_t* done);
+namespace core {
 
 class FileHelper {
  public:
-  static constexpr std::size_t kChunkSize = 256 * 1024;
-  static constexpr std::size_t kChunks = 6;
-  static constexpr int kMaxReadingAhead = 4;
-  static constexpr std::size_t kWriteBehind = 8 << 20;
-
   // Works on `fd` (not owned). `on_read` runs on the helper thread after
   // each chunk is read ahead, with the chunk's offset and the bytes it
   // got; it must not touch what the file's thread uses meanwhile.
   // `*reading_ahead` counts the files reading ahead, this one among them;
-  // it must outlive this helper. At most `write_behind` bytes of writes are
-  // in hand.
+  // it must outlive this helper. `options` gives the read-ahead's chunks
+  // and the bytes of writes in hand at most.
   FileHelper(int fd, std::function<void(std::uint64_t, std::size_t)> on_read,
-             int* reading_ahead, std::size_t write_behind = kWriteBehind);
+             int* reading_ahead, const PosixOptions& options = {});
   // Waits for the helper's work in hand, advice included.
   ~FileHelper();
   FileHelper(const FileHelper&) = delete;
@@ -77,35 +73,37 @@ class FileHelper {
   std::uint64_t position() const { return position_; }
 
   // Starts reading ahead from `offset` (stopping read-ahead elsewhere).
-  // Does nothing when kMaxReadingAhead other files read ahead already.
-  void StartReadAhead(std::uint64_t offset);
+  // Does nothing when max_reading_ahead other files read ahead already.
+  void StartReadAhead(std::uint64_t offset) EXCLUDES(mutex_);
   // Copies into `out` the bytes from position(), as far as read-ahead has
   // them, and returns how many. Fewer than out.size() means read-ahead
   // could go no further (a failed read, the end of the file as read): it
   // has stopped, and the rest is the caller's to read.
   // REQUIRES: reading_ahead(), and the bytes wanted start at position().
-  std::size_t Take(std::span<std::uint8_t> out);
+  std::size_t Take(std::span<std::uint8_t> out) EXCLUDES(mutex_);
   // Stops read-ahead: waits for the read in flight, frees every chunk.
-  void StopReadAhead();
+  void StopReadAhead() EXCLUDES(mutex_);
   // [offset, offset + size) may hold bytes read ahead.
   bool Holds(std::uint64_t offset, std::uint64_t size) const {
     return active_ && offset < end_ && offset + size > position_;
   }
   // Stops read-ahead when Holds(offset, size): the file is about to change
   // there.
-  void StopReadAheadIfOverlapping(std::uint64_t offset, std::uint64_t size);
+  void StopReadAheadIfOverlapping(std::uint64_t offset, std::uint64_t size)
+      EXCLUDES(mutex_);
 
   // Has posix_fadvise(POSIX_FADV_DONTNEED) given for [begin, end), in
   // turn with the advice and the writes before it. Advice only: its result
   // is not used.
-  void AdviseDontNeed(std::uint64_t begin, std::uint64_t end);
+  void AdviseDontNeed(std::uint64_t begin, std::uint64_t end) EXCLUDES(mutex_);
 
   // Hands a copy of `data` to the helper to write at `offset`, in turn with
   // the writes and the advice before it, waiting first while more than
   // write_behind bytes are in hand. False when there is no helper thread,
   // or a write behind has failed; then nothing was taken, and the caller
   // writes itself.
-  bool WriteBehind(std::uint64_t offset, std::span<const std::uint8_t> data);
+  bool WriteBehind(std::uint64_t offset, std::span<const std::uint8_t> data)
+      EXCLUDES(mutex_);
   // A write handed over, not yet on the file.
   struct Write {
     std::uint64_t offset = 0;
@@ -117,7 +115,7 @@ class FileHelper {
   // after it, in turn: they are moved to `*held` (cleared first), for the
   // caller to write itself, so that the failure is its own write's.
   void AwaitWrites(std::uint64_t begin, std::uint64_t end,
-                   std::vector<Write>* held);
+                   std::vector<Write>* held) EXCLUDES(mutex_);
 
  private:
   enum class State { kIdle, kQueued, kReading, kReady };
@@ -130,27 +128,36 @@ class FileHelper {
   };
 
   bool StartThread();
-  void Run();  // the helper thread
+  void Run() EXCLUDES(mutex_);  // the helper thread
   void ReadChunk(Chunk& chunk);
-  void Queue(Chunk& chunk);
-  bool Reading() const;
-  void Announce();  // wakes the helper for the writes handed over
+  void Queue(Chunk& chunk) REQUIRES(mutex_);
+  bool Reading() const REQUIRES(mutex_);
+  // Wakes the helper for the writes handed over.
+  void Announce() REQUIRES(mutex_);
   // A write in hand reaches into [begin, end).
-  bool WriteWithin(std::uint64_t begin, std::uint64_t end) const;
+  bool WriteWithin(std::uint64_t begin, std::uint64_t end) const
+      REQUIRES(mutex_);
 
   const int fd_;
   const std::size_t write_behind_;
+  const std::size_t chunk_size_;
+  const std::size_t chunk_count_;
+  const int max_reading_ahead_;
   const std::function<void(std::uint64_t, std::size_t)> on_read_;
   int* const reading_ahead_;
   bool usable_ = true;
-  std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable work_;  // work queued, or shutting down
   std::condition_variable done_;  // a chunk read
-  std::vector<Chunk> chunks_;     // a ring; chunk head_ holds position_
+  // A ring; chunk head_ holds position_. The vector itself changes only
+  // while no chunk is being read; a chunk's state is guarded by mutex_.
+  std::vector<Chunk> chunks_;
   std::size_t head_ = 0;
-  std::size_t next_read_ = 0;    // the chunk the helper reads next
-  std::size_t unannounced_ = 0;  // chunks queued since the helper was woken
-  std::uint64_t end_ = 0;        // the offset after the last chunk queued
+  // The chunk the helper reads next.
+  std::size_t next_read_ GUARDED_BY(mutex_) = 0;
+  // Chunks queued since the helper was woken.
+  std::size_t unannounced_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t end_ = 0;  // the offset after the last chunk queued
   std::uint64_t position_ = 0;
   bool active_ = false;
   // Advice (no bytes) and writes, in the order given; a write leaves the
@@ -161,15 +168,19 @@ class FileHelper {
     std::vector<std::uint8_t> bytes;
     bool write = false;
   };
-  std::deque<Job> jobs_;
-  std::size_t bytes_in_hand_ = 0;      // of writes queued or being written
-  std::size_t writes_in_hand_ = 0;     // writes queued or being written
-  std::size_t unannounced_bytes_ = 0;  // handed over since the last wake
-  bool write_failed_ = false;          // the later writes are held
-  std::vector<Write> held_;
-  std::vector<std::vector<std::uint8_t>> spare_;  // buffers to reuse
-  std::size_t spare_bytes_ = 0;                   // their capacity
-  bool shutting_down_ = false;
+  std::deque<Job> jobs_ GUARDED_BY(mutex_);
+  // Bytes of writes queued or being written.
+  std::size_t bytes_in_hand_ GUARDED_BY(mutex_) = 0;
+  // Writes queued or being written.
+  std::size_t writes_in_hand_ GUARDED_BY(mutex_) = 0;
+  // Bytes handed over since the last wake.
+  std::size_t unannounced_bytes_ GUARDED_BY(mutex_) = 0;
+  bool write_failed_ GUARDED_BY(mutex_) = false;  // the later writes are held
+  std::vector<Write> held_ GUARDED_BY(mutex_);
+  // Buffers to reuse, and their capacity.
+  std::vector<std::vector<std::uint8_t>> spare_ GUARDED_BY(mutex_);
+  std::size_t spare_bytes_ GUARDED_BY(mutex_) = 0;
+  bool shutting_down_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -93,7 +93,8 @@ class FileSystem {
     return ENOTSUP;
   }
   // Asks that the file named `path` keep its pages in memory from now on,
-  // through every file system of the program over the same directory,
+  // through this file system and those that share its kept files (see
+  // NewPosixFileSystemBeside),
   // instead of streaming them to the disk and dropping them behind its
   // readers and writers: for a file that later steps write over in place,
   // so that each of its pages reaches the disk once, when the system
@@ -114,12 +115,44 @@ class FileSystem {
   [[nodiscard]] virtual int LockDirectory() = 0;
 };
 
+// How the real file system streams its files: what each file holds in
+// hand, and the thresholds of its streaming policy (posix_file.h tells
+// what each one does). The defaults are the run's.
+struct PosixOptions {
+  // Bytes of writes each file holds in hand behind the writer, at most.
+  std::size_t write_behind = 8 << 20;
+  // The page-cache window: a file streamed front to back starts the
+  // write-out of each completed window and drops the one before.
+  std::uint64_t window = 32 << 20;
+  // A write that leaves a gap up to this size still goes on from the front.
+  std::uint64_t max_gap = 1 << 20;
+  // Read-ahead starts once this much has been read front to back.
+  std::uint64_t read_ahead_after = 1 << 20;
+  // Blocks are reserved `reserve` at a time once `reserve_after` bytes have
+  // been written front to back.
+  std::uint64_t reserve_after = 1 << 20;
+  std::uint64_t reserve = 16 << 20;
+  // Read-ahead reads `chunks` chunks of `chunk_size` bytes ahead of the
+  // reader, for at most `max_reading_ahead` files of a file system at once.
+  std::size_t chunk_size = 256 * 1024;
+  std::size_t chunks = 6;
+  int max_reading_ahead = 4;
+};
+
 // The real file system. With a non-empty `root`, every path is taken
-// relative to that directory instead of the current one. Each file holds
-// at most `write_behind` bytes in hand for the writes it makes behind the
-// writer (0: the default, 8 MiB).
-std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root = "",
-                                               std::size_t write_behind = 0);
+// relative to that directory instead of the current one. It owns the set
+// of files kept in memory (KeepInMemory) of the run that made it.
+std::unique_ptr<FileSystem> NewPosixFileSystem(
+    const std::string& root = "", const PosixOptions& options = {});
+// Another real file system, with open files, closes and writes in hand of
+// its own, that shares the files kept in memory with `run` (made by
+// NewPosixFileSystem or by this function): a file kept through either is
+// kept through both, since every handle of a file shares its pages. For a
+// step that runs beside the run's own. Where `run` is of another kind,
+// the new file system keeps its own set.
+std::unique_ptr<FileSystem> NewPosixFileSystemBeside(
+    FileSystem& run, const std::string& root = "",
+    const PosixOptions& options = {});
 
 // Files held in memory; nothing touches the disk.
 std::unique_ptr<FileSystem> NewMemoryFileSystem();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/error_catalogue.h"
 #include "report/read_only_file_system.h"
 
 namespace report::errors {
@@ -22,11 +23,6 @@ core::Error Make(std::string shown, std::string problem, int os_code,
   return error;
 }
 
-// The table store's subcodes for the failures of opening and reading.
-constexpr int kOpenError = 1001;
-constexpr int kReadError = 1010;
-constexpr int kCorrupt = 1012;
-
 }  // namespace
 
 core::Error Table(const std::string& path, std::string problem, Loc where) {
@@ -35,20 +31,20 @@ core::Error Table(const std::string& path, std::string problem, Loc where) {
 
 core::Error FromTableStore(const std::string& path, const core::Error& error,
                            Loc where) {
-  if (error.subcode == kOpenError) {
+  if (error.subcode == core::errors::table_code::kTableOpen) {
     if (error.os_code == ENOENT) return Make(path, "missing", 0, where);
     if (error.os_code == kNotPlainFile) {
       return Make(path, "not a regular file", 0, where);
     }
     return Make(path, "cannot open", error.os_code, where);
   }
-  if (error.subcode == kReadError) {
+  if (error.subcode == core::errors::table_code::kRead) {
     if (error.os_code == 0) {
       return Make(path, "damaged: cut short inside its header", 0, where);
     }
     return Make(path, "cannot read", error.os_code, where);
   }
-  if (error.subcode == kCorrupt) {
+  if (error.subcode == core::errors::table_code::kCorrupt) {
     return Make(path, "damaged: not a table (bad header or field list)", 0,
                 where);
   }

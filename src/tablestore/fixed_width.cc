@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/error_catalogue.h"
+#include "tablestore/line_splitter.h"
 #include "tablestore/work_area.h"
 #include "tablestore/workspace.h"
 #include "text/number.h"
@@ -58,11 +59,77 @@ class TextWriter {
   std::uint64_t offset_ = 0;
 };
 
+// Stores lines of a fixed-width text file as records appended to the
+// table of one work area: each line holds the columns of the character
+// and numeric fields in table order, blank padded when it is short.
+class LineStore {
+ public:
+  // The table open in `area` as `generation`, held by `a`.
+  LineStore(Workspace& db, core::ErrorReport& report, WorkArea& a, int area,
+            std::uint64_t generation)
+      : db_(db), report_(report), a_(a), area_(area), generation_(generation) {
+    for (const dbf::FieldDescriptor& f : a.fields()) {
+      if (f.type == dbf::kMemo) {
+        raw_ = false;
+      } else {
+        width_ += static_cast<std::size_t>(f.width);
+      }
+    }
+  }
+
+  // The columns of every character and numeric field.
+  std::size_t width() const { return width_; }
+
+  // Appends a record holding `line` (at most width() bytes); it stays the
+  // current record.
+  Status Store(const std::string& line) {
+    RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a_.Append(); }));
+    if (raw_) {
+      // Every field is character or numeric, in table order: the columns
+      // are copied into the record unchanged, numbers without conversion,
+      // and blank padded.
+      std::uint8_t* columns = a_.MutableRecord() + 1;
+      std::memcpy(columns, line.data(), line.size());
+      std::memset(columns + line.size(), ' ', width_ - line.size());
+      return Status();
+    }
+    padded_.assign(line);
+    padded_.resize(width_, ' ');
+    const auto& fields = a_.fields();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const dbf::FieldDescriptor& f = fields[i];
+      if (f.type == dbf::kMemo) continue;
+      std::string_view bytes(padded_.data() + at,
+                             static_cast<std::size_t>(f.width));
+      at += static_cast<std::size_t>(f.width);
+      Field field{area_,   static_cast<int>(i), f.type,
+                  f.width, f.decimals,          generation_};
+      if (f.type == dbf::kCharacter) {
+        RETURN_IF_ERROR(db_.Replace(field, bytes));
+      } else {
+        RETURN_IF_ERROR(db_.Replace(field, text::Val(bytes).value));
+      }
+    }
+    return Status();
+  }
+
+ private:
+  Workspace& db_;
+  core::ErrorReport& report_;
+  WorkArea& a_;
+  const int area_;
+  const std::uint64_t generation_;
+  std::size_t width_ = 0;
+  bool raw_ = true;
+  std::string padded_;  // a line blank padded to width_
+};
+
 }  // namespace
 
 Status Workspace::ExportText(std::string_view file,
                              const std::vector<std::string>& names) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
   std::string path = core::WithExtensionIfNone(file, ".txt");
@@ -134,7 +201,7 @@ Status Workspace::ExportText(std::string_view file,
 Status Workspace::ImportText(std::string_view file,
                              std::span<const RecordPass> passes,
                              const ByteProgress& read) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBSDF", &a));
   if (a == nullptr) return Status();
   if (!passes.empty() && (a->has_order() || a->count() > 0)) {
@@ -157,25 +224,13 @@ Status Workspace::ImportText(std::string_view file,
       &outcome));
   if (outcome == core::Outcome::kDefaulted) return Status();
 
-  const auto& fields = a->fields();
-  std::size_t width = 0;  // L: the columns of every character/numeric field
-  bool raw = true;
-  for (const dbf::FieldDescriptor& f : fields) {
-    if (f.type == dbf::kMemo) {
-      raw = false;
-    } else {
-      width += static_cast<std::size_t>(f.width);
-    }
-  }
-  int area = current_;
-  std::uint64_t generation = a->generation();
-  std::string line;  // the first `width` bytes of the line being read
-  line.reserve(width);
-  std::uint64_t line_bytes = 0;
+  const int area = current_;
+  const std::uint64_t generation = a->generation();
+  LineStore store(*this, report_, *a, area, generation);
   // The imported records the passes have not yet run over start here.
   std::int64_t unpassed = 1;
   auto run_passes = [&]() -> Status {
-    Area* now = AreaAt(area);
+    WorkArea* now = AreaAt(area);
     if (now == nullptr || now->generation() != generation) return Status();
     std::int64_t last = now->count();
     if (last < unpassed) return Status();
@@ -184,59 +239,8 @@ Status Workspace::ImportText(std::string_view file,
     return Status();
   };
 
-  auto store_line = [&]() -> Status {
-    RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Append(); }));
-    if (raw) {
-      // Every field is character or numeric, in table order: the columns
-      // are copied into the record unchanged, numbers without conversion,
-      // and blank padded.
-      std::uint8_t* columns = a->MutableRecord() + 1;
-      std::memcpy(columns, line.data(), line.size());
-      std::memset(columns + line.size(), ' ', width - line.size());
-    } else {
-      line.resize(width, ' ');
-      std::size_t at = 0;
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        const dbf::FieldDescriptor& f = fields[i];
-        if (f.type == dbf::kMemo) continue;
-        std::string_view bytes(line.data() + at,
-                               static_cast<std::size_t>(f.width));
-        at += static_cast<std::size_t>(f.width);
-        Field field{area,    static_cast<int>(i), f.type,
-                    f.width, f.decimals,          generation};
-        if (f.type == dbf::kCharacter) {
-          RETURN_IF_ERROR(Replace(field, bytes));
-        } else {
-          RETURN_IF_ERROR(Replace(field, text::Val(bytes).value));
-        }
-      }
-    }
-    line.clear();
-    line_bytes = 0;
-    return Status();
-  };
-  // A line ended by CR LF: its record goes in, and the passes run on it
-  // while it is the current record, before it is first written. *stop:
-  // the table has left the area meanwhile, so the import ends.
-  auto end_line = [&](bool* stop) -> Status {
-    RETURN_IF_ERROR(store_line());
-    *stop = AreaAt(area) != a;
-    if (*stop || passes.empty()) return Status();
-    RETURN_IF_ERROR(run_passes());
-    *stop = AreaAt(area) != a || a->generation() != generation;
-    return Status();
-  };
-  auto add = [&](const std::uint8_t* bytes, std::size_t n) {
-    if (line.size() < width) {
-      line.append(reinterpret_cast<const char*>(bytes),
-                  std::min(n, width - line.size()));
-    }
-    line_bytes += n;
-  };
-
+  LineSplitter lines(store.width());
   std::vector<std::uint8_t> chunk(kChunk);
-  // The previous block ended in a CR: a line end if this one opens with LF.
-  bool cr_pending = false;
   for (std::uint64_t offset = 0; offset < size;) {
     std::size_t got = 0;
     std::size_t want = static_cast<std::size_t>(
@@ -246,49 +250,21 @@ Status Workspace::ImportText(std::string_view file,
       return core::Report(report_, core::errors::SdfOpen(path, error));
     }
     if (got == 0) break;
-    const std::uint8_t* bytes = chunk.data();
-    std::size_t end = got;  // a 0x1A that is the file's last byte is left
-    if (offset + got == size && bytes[end - 1] == kEndOfFile) --end;
-    std::size_t next = 0;  // where the search for the next CR goes on
-    std::size_t from = 0;  // the first byte of the line not yet added
-    bool stop = false;
-    if (cr_pending && end > 0) {
-      cr_pending = false;
-      if (bytes[0] == kLf) {
-        next = from = 1;
-        RETURN_IF_ERROR(end_line(&stop));
-        if (stop) return Status();
-      } else {
-        add(&kCr, 1);
-      }
-    }
-    // Only CR LF ends a line; a CR before any other byte, and an LF after
-    // any other byte, belong to the line.
-    for (;;) {
-      const void* found = std::memchr(bytes + next, kCr, end - next);
-      if (found == nullptr) {
-        add(bytes + from, end - from);
-        break;
-      }
-      std::size_t cr = static_cast<std::size_t>(
-          static_cast<const std::uint8_t*>(found) - bytes);
-      if (cr + 1 == end) {
-        add(bytes + from, cr - from);
-        cr_pending = true;
-        break;
-      }
-      next = cr + 1;
-      if (bytes[next] != kLf) continue;
-      add(bytes + from, cr - from);
-      next = from = cr + 2;
-      RETURN_IF_ERROR(end_line(&stop));
-      if (stop) return Status();
+    lines.Feed(std::span(chunk.data(), got), offset + got == size);
+    while (lines.Next()) {
+      // A line ended by CR LF: its record goes in, and the passes run on
+      // it while it is the current record, before it is first written.
+      // The import ends when the table has left the area meanwhile.
+      RETURN_IF_ERROR(store.Store(lines.line()));
+      if (AreaAt(area) != a) return Status();
+      if (passes.empty()) continue;
+      RETURN_IF_ERROR(run_passes());
+      if (AreaAt(area) != a || a->generation() != generation) return Status();
     }
     offset += got;
     if (read) read(offset, size);
   }
-  if (cr_pending) add(&kCr, 1);
-  if (line_bytes > 0) RETURN_IF_ERROR(store_line());
+  if (lines.Finish()) RETURN_IF_ERROR(store.Store(lines.line()));
   if (passes.empty()) return Status();
   RETURN_IF_ERROR(run_passes());
   // Where EvalPasses ends: the end position.

@@ -238,7 +238,7 @@ static Status CloseCopy(core::ErrorReport& report,
 }
 
 Status Workspace::CopyStructure(std::string_view file) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBCOPYSTRUCT", &a));
   if (a == nullptr) return Status();
   std::string path = TablePath(file);
@@ -292,7 +292,7 @@ Status Workspace::CopyStructureExtended(std::string_view file, bool* done) {
 }
 
 Status Workspace::Copy(std::string_view file) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("COPY TO", &a));
   if (a == nullptr) return Status();
   std::string path = TablePath(file);

@@ -104,10 +104,9 @@ void MakeKey(const KeyRule& rule, const dbf::FieldDescriptor& field,
   }
 }
 
-Status Workspace::Area::Attach(std::unique_ptr<TableFile> table,
-                               std::unique_ptr<MemoFile> memo,
-                               const std::string& alias,
-                               std::uint64_t generation) {
+Status WorkArea::Attach(std::unique_ptr<TableFile> table,
+                        std::unique_ptr<MemoFile> memo,
+                        const std::string& alias, std::uint64_t generation) {
   table_ = std::move(table);
   memo_ = std::move(memo);
   alias_ = alias;
@@ -124,8 +123,8 @@ Status Workspace::Area::Attach(std::unique_ptr<TableFile> table,
   return Load(1);
 }
 
-std::string Workspace::Area::KeyOf(const Order& order,
-                                   const std::uint8_t* record) const {
+std::string WorkArea::KeyOf(const Order& order,
+                            const std::uint8_t* record) const {
   std::string key;
   MakeKey(order.rule,
           table_->fields()[static_cast<std::size_t>(order.rule.field)], record,
@@ -133,7 +132,7 @@ std::string Workspace::Area::KeyOf(const Order& order,
   return key;
 }
 
-std::uint8_t* Workspace::Area::MutableRecord() {
+std::uint8_t* WorkArea::MutableRecord() {
   if (!dirty_) {
     if (!orders_.empty() && !appended_) original_ = buffer_;
     dirty_ = true;
@@ -141,12 +140,12 @@ std::uint8_t* Workspace::Area::MutableRecord() {
   return buffer_.data();
 }
 
-void Workspace::Area::Delete() {
+void WorkArea::Delete() {
   if (eof_) return;
   MutableRecord()[0] = dbf::kDeleted;
 }
 
-Status Workspace::Area::Load(std::int64_t record) {
+Status WorkArea::Load(std::int64_t record) {
   if (record >= 1 && record <= count_) {
     RETURN_IF_ERROR(table_->ReadRecord(record, buffer_.data()));
     recno_ = record;
@@ -159,12 +158,12 @@ Status Workspace::Area::Load(std::int64_t record) {
   return Status();
 }
 
-Status Workspace::Area::LoadEntry(const IndexEntry& entry, bool found) {
+Status WorkArea::LoadEntry(const IndexEntry& entry, bool found) {
   if (!found) return Load(0);
   return Load(static_cast<std::int64_t>(entry.record));
 }
 
-Status Workspace::Area::Commit() {
+Status WorkArea::Commit() {
   if (!dirty_) return Status();
   RETURN_IF_ERROR(table_->WriteRecord(recno_, buffer_.data()));
   bool appended = appended_;
@@ -185,7 +184,7 @@ Status Workspace::Area::Commit() {
   return Status();
 }
 
-Status Workspace::Area::GoTop() {
+Status WorkArea::GoTop() {
   RETURN_IF_ERROR(Commit());
   found_ = false;
   if (controlling_ < 0) return Load(1);
@@ -195,13 +194,13 @@ Status Workspace::Area::GoTop() {
   return LoadEntry(entry, found);
 }
 
-Status Workspace::Area::GoTo(std::int64_t record) {
+Status WorkArea::GoTo(std::int64_t record) {
   RETURN_IF_ERROR(Commit());
   found_ = false;
   return Load(record);
 }
 
-Status Workspace::Area::Skip() {
+Status WorkArea::Skip() {
   RETURN_IF_ERROR(Commit());
   found_ = false;
   if (eof_) return Load(0);
@@ -215,7 +214,7 @@ Status Workspace::Area::Skip() {
   return LoadEntry(next, found);
 }
 
-Status Workspace::Area::Append() {
+Status WorkArea::Append() {
   RETURN_IF_ERROR(Commit());
   ++count_;
   recno_ = count_;
@@ -225,13 +224,13 @@ Status Workspace::Area::Append() {
   return Status();
 }
 
-Status Workspace::Area::AppendRaw(const std::uint8_t* record) {
+Status WorkArea::AppendRaw(const std::uint8_t* record) {
   RETURN_IF_ERROR(Append());
   std::memcpy(buffer_.data(), record, buffer_.size());
   return Status();
 }
 
-Status Workspace::Area::Pack(bool drop_all, std::int64_t first_marked) {
+Status WorkArea::Pack(bool drop_all, std::int64_t first_marked) {
   RETURN_IF_ERROR(Commit());
   std::int64_t kept = 0;
   if (!drop_all) {
@@ -283,7 +282,7 @@ Status Workspace::Area::Pack(bool drop_all, std::int64_t first_marked) {
 // record order, each followed by one 0x1A, and stores the new block numbers
 // in those records. Without `keep_values` every value goes. A bad
 // reference is reported; passed over, the value is dropped.
-Status Workspace::Area::PackMemo(bool keep_values) {
+Status WorkArea::PackMemo(bool keep_values) {
   std::string scratch_path = memo_->path() + ".pack";
   std::unique_ptr<MemoFile> scratch;
   RETURN_IF_ERROR(MemoFile::Create(fs_, scratch_path, &scratch));
@@ -329,10 +328,9 @@ Status Workspace::Area::PackMemo(bool keep_values) {
   return Status();
 }
 
-Status Workspace::Area::BuildIndex(const std::string& path,
-                                   const IndexHeaderInfo& info,
-                                   const KeyRule& rule,
-                                   std::unique_ptr<IndexFile>* out) {
+Status WorkArea::BuildIndex(const std::string& path,
+                            const IndexHeaderInfo& info, const KeyRule& rule,
+                            std::unique_ptr<IndexFile>* out) {
   std::unique_ptr<IndexBuilder> builder;
   RETURN_IF_ERROR(IndexBuilder::Start(fs_, path, info, &builder));
   Order order{nullptr, rule};
@@ -345,8 +343,8 @@ Status Workspace::Area::BuildIndex(const std::string& path,
   return builder->Finish(out);
 }
 
-Status Workspace::Area::CreateIndex(const std::string& path,
-                                    std::string_view expression, bool unique) {
+Status WorkArea::CreateIndex(const std::string& path,
+                             std::string_view expression, bool unique) {
   RETURN_IF_ERROR(Commit());
   KeyRule rule;
   std::string name;
@@ -378,7 +376,7 @@ Status Workspace::Area::CreateIndex(const std::string& path,
   return GoTop();
 }
 
-Status Workspace::Area::AddIndex(const std::string& path) {
+Status WorkArea::AddIndex(const std::string& path) {
   for (const Order& order : orders_) {
     if (order.file->path() == path) return Status();
   }
@@ -407,7 +405,7 @@ Status Workspace::Area::AddIndex(const std::string& path) {
   return Status();
 }
 
-Status Workspace::Area::CloseIndexes() {
+Status WorkArea::CloseIndexes() {
   Status first;
   for (Order& order : orders_) {
     Status s = order.file->Close();
@@ -418,12 +416,12 @@ Status Workspace::Area::CloseIndexes() {
   return first;
 }
 
-Status Workspace::Area::ClearIndexes() {
+Status WorkArea::ClearIndexes() {
   RETURN_IF_ERROR(Commit());
   return CloseIndexes();
 }
 
-Status Workspace::Area::Seek(std::string_view key, bool* found) {
+Status WorkArea::Seek(std::string_view key, bool* found) {
   RETURN_IF_ERROR(Commit());
   IndexEntry entry;
   bool hit = false;
@@ -434,7 +432,7 @@ Status Workspace::Area::Seek(std::string_view key, bool* found) {
   return Status();
 }
 
-Status Workspace::Area::Close() {
+Status WorkArea::Close() {
   if (table_ == nullptr) return Status();
   Status first = Commit();
   auto keep = [&first](const Status& s) {
@@ -458,7 +456,7 @@ Status Workspace::Area::Close() {
   return Status();
 }
 
-void Workspace::Area::CloseAfterFailure() {
+void WorkArea::CloseAfterFailure() {
   if (table_ == nullptr) return;
   // The pending record goes in as on any close, with its index entries, so
   // that the indexes still match the table.
@@ -473,7 +471,7 @@ void Workspace::Area::CloseAfterFailure() {
   Forget();
 }
 
-void Workspace::Area::Forget() {
+void WorkArea::Forget() {
   table_.reset();
   attached_version_.reset();
   created_.clear();

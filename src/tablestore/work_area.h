@@ -1,7 +1,7 @@
-// One work area with its open table: the table and memo files, the current
-// record buffer and position, the index files and the controlling order.
-// Operations return failed Statuses without asking anyone; Workspace hands
-// them to the error report (the one exception is Pack, which asks about a
+// One work area of a Workspace with its open table: the table and memo files,
+// the current record buffer and position, the index files and the controlling
+// order. Operations return failed Statuses without asking anyone; Workspace
+// hands them to the error report (the one exception is Pack, which asks about a
 // bad memo reference and goes on).
 #ifndef AFFILNET_TABLESTORE_WORK_AREA_H_
 #define AFFILNET_TABLESTORE_WORK_AREA_H_
@@ -15,13 +15,15 @@
 
 #include "core/error_report.h"
 #include "core/file_system.h"
+#include "core/status.h"
 #include "tablestore/built_indexes.h"
 #include "tablestore/index_file.h"
 #include "tablestore/memo_file.h"
 #include "tablestore/table_file.h"
-#include "tablestore/workspace.h"
 
 namespace tablestore {
+
+using core::Status;
 
 // How a key expression ("field" or "upper(field)") is evaluated.
 struct KeyRule {
@@ -47,10 +49,10 @@ void MakeKey(const KeyRule& rule, const dbf::FieldDescriptor& field,
 // The search key for a number: the numeric key of `value`.
 std::string NumericKey(double value, int length, int decimals);
 
-class Workspace::Area {
+class WorkArea {
  public:
   // `built` is the workspace's, for CreateIndex.
-  Area(core::FileSystem& fs, core::ErrorReport& report, BuiltIndexes& built)
+  WorkArea(core::FileSystem& fs, core::ErrorReport& report, BuiltIndexes& built)
       : fs_(fs), report_(report), built_(built) {}
 
   bool in_use() const { return table_ != nullptr; }

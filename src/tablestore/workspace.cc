@@ -19,30 +19,30 @@ Workspace::Workspace(core::FileSystem& fs, core::ErrorReport& report,
 
 Workspace::~Workspace() { CloseAllAfterQuit(); }
 
-Workspace::Area* Workspace::AreaAt(int area) const {
+WorkArea* Workspace::AreaAt(int area) const {
   if (area < 1 || static_cast<std::size_t>(area) > areas_.size()) {
     return nullptr;
   }
-  Area* a = areas_[static_cast<std::size_t>(area - 1)].get();
+  WorkArea* a = areas_[static_cast<std::size_t>(area - 1)].get();
   return a != nullptr && a->in_use() ? a : nullptr;
 }
 
-Workspace::Area& Workspace::Slot(int area) {
+WorkArea& Workspace::Slot(int area) {
   auto index = static_cast<std::size_t>(area - 1);
   if (areas_.size() <= index) areas_.resize(index + 1);
   if (areas_[index] == nullptr) {
-    areas_[index] = std::make_unique<Area>(fs_, report_, *built_indexes_);
+    areas_[index] = std::make_unique<WorkArea>(fs_, report_, *built_indexes_);
   }
   return *areas_[index];
 }
 
-Workspace::Area* Workspace::FieldArea(const Field& field) const {
-  Area* a = AreaAt(field.area);
+WorkArea* Workspace::FieldArea(const Field& field) const {
+  WorkArea* a = AreaAt(field.area);
   if (a == nullptr || a->generation() != field.generation) return nullptr;
   return a;
 }
 
-Status Workspace::CurrentOrReport(const char* operation, Area** out) {
+Status Workspace::CurrentOrReport(const char* operation, WorkArea** out) {
   *out = AreaAt(current_);
   if (*out != nullptr) return Status();
   return core::Report(report_, core::errors::NotInUse(operation));
@@ -131,7 +131,7 @@ Status Workspace::Use(std::string_view table, bool* opened) {
 
 Status Workspace::Attach(int area, std::unique_ptr<TableFile> table,
                          std::unique_ptr<MemoFile> memo, std::string alias) {
-  Area& a = Slot(area);
+  WorkArea& a = Slot(area);
   std::uint64_t generation = next_generation_++;
   return core::RunReported(report_, [&]() {
     if (a.in_use()) return a.GoTo(1);
@@ -141,7 +141,7 @@ Status Workspace::Attach(int area, std::unique_ptr<TableFile> table,
 }
 
 Status Workspace::Close() {
-  Area* a = AreaAt(current_);
+  WorkArea* a = AreaAt(current_);
   if (a == nullptr) return Status();
   return core::RunReported(report_, [&]() { return a->Close(); });
 }
@@ -149,7 +149,7 @@ Status Workspace::Close() {
 Status Workspace::CloseAll() {
   bool any = false;
   for (std::size_t i = 0; i < areas_.size(); ++i) {
-    Area* a = areas_[i].get();
+    WorkArea* a = areas_[i].get();
     if (a == nullptr || !a->in_use()) continue;
     any = true;
     RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->Close(); }));
@@ -168,48 +168,48 @@ void Workspace::CloseAllAfterQuit() {
 // --- Position --------------------------------------------------------------
 
 Status Workspace::GoTop() {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBGOTOP", &a));
   if (a == nullptr) return Status();
   return core::RunReported(report_, [&]() { return a->GoTop(); });
 }
 
 Status Workspace::GoTo(std::int64_t record) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBGOTO", &a));
   if (a == nullptr) return Status();
   return core::RunReported(report_, [&]() { return a->GoTo(record); });
 }
 
 Status Workspace::Skip() {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBSKIP", &a));
   if (a == nullptr) return Status();
   return core::RunReported(report_, [&]() { return a->Skip(); });
 }
 
 bool Workspace::Eof() const {
-  Area* a = AreaAt(current_);
+  WorkArea* a = AreaAt(current_);
   return a == nullptr || a->eof();
 }
 
 std::int64_t Workspace::RecNo() const {
-  Area* a = AreaAt(current_);
+  WorkArea* a = AreaAt(current_);
   return a == nullptr ? 0 : a->recno();
 }
 
 std::int64_t Workspace::RecCount() const {
-  Area* a = AreaAt(current_);
+  WorkArea* a = AreaAt(current_);
   return a == nullptr ? 0 : a->count();
 }
 
 bool Workspace::Found() const {
-  Area* a = AreaAt(current_);
+  WorkArea* a = AreaAt(current_);
   return a != nullptr && a->found();
 }
 
 bool Workspace::Deleted() const {
-  Area* a = AreaAt(current_);
+  WorkArea* a = AreaAt(current_);
   return a != nullptr && !a->eof() && a->record()[0] == dbf::kDeleted;
 }
 
@@ -217,7 +217,7 @@ bool Workspace::Deleted() const {
 
 Status Workspace::FieldOf(std::string_view name, Field* field) {
   return core::RunReported(report_, [&]() -> Status {
-    Area* a = AreaAt(current_);
+    WorkArea* a = AreaAt(current_);
     if (a != nullptr) {
       std::string upper = text::Upper(text::Trim(name));
       const auto& fields = a->fields();
@@ -238,7 +238,7 @@ Status Workspace::FieldOf(std::string_view name, Field* field) {
 
 std::vector<FieldSpec> Workspace::Structure() const {
   std::vector<FieldSpec> out;
-  Area* a = AreaAt(current_);
+  WorkArea* a = AreaAt(current_);
   if (a == nullptr) return out;
   for (const dbf::FieldDescriptor& f : a->fields()) {
     out.push_back(FieldSpec{f.name, std::string(1, f.type), f.width,
@@ -248,7 +248,7 @@ std::vector<FieldSpec> Workspace::Structure() const {
 }
 
 std::string_view Workspace::Text(const Field& field) const {
-  Area* a = FieldArea(field);
+  WorkArea* a = FieldArea(field);
   if (a == nullptr) return {};
   const dbf::FieldDescriptor& f =
       a->fields()[static_cast<std::size_t>(field.index)];
@@ -265,7 +265,7 @@ text::Number Workspace::Num(const Field& field) const {
 
 Status Workspace::Memo(const Field& field, std::string* out) {
   out->clear();
-  Area* a = FieldArea(field);
+  WorkArea* a = FieldArea(field);
   if (a == nullptr || a->eof()) return Status();
   std::string_view ref = Text(field);
   std::uint32_t block = 0;
@@ -288,7 +288,7 @@ Status Workspace::Memo(const Field& field, std::string* out) {
 
 template <typename Store>
 Status Workspace::ReplaceReported(const Field& field, const Store& store) {
-  Area* a = FieldArea(field);
+  WorkArea* a = FieldArea(field);
   if (a == nullptr) {
     return core::Report(report_, core::errors::NotInUse("REPLACE"));
   }
@@ -339,7 +339,7 @@ bool StoreNumber(std::uint8_t* record, const dbf::FieldDescriptor& f,
 Status Workspace::Replace(const Field& field, std::string_view value) {
   // The common case, a character field of a record in place, cannot fail,
   // so it needs none of the report machinery.
-  if (Area* a = FieldArea(field); a != nullptr && !a->eof()) {
+  if (WorkArea* a = FieldArea(field); a != nullptr && !a->eof()) {
     const dbf::FieldDescriptor& f =
         a->fields()[static_cast<std::size_t>(field.index)];
     if (f.type == dbf::kCharacter) {
@@ -347,7 +347,7 @@ Status Workspace::Replace(const Field& field, std::string_view value) {
       return Status();
     }
   }
-  return ReplaceReported(field, [&](Area& a) -> Status {
+  return ReplaceReported(field, [&](WorkArea& a) -> Status {
     const dbf::FieldDescriptor& f =
         a.fields()[static_cast<std::size_t>(field.index)];
     if (f.type == dbf::kNumeric) {
@@ -372,14 +372,14 @@ Status Workspace::Replace(const Field& field, std::string_view value) {
 
 Status Workspace::Replace(const Field& field, double value) {
   // A number that fits, in a record in place: nothing to report.
-  if (Area* a = FieldArea(field); a != nullptr && !a->eof()) {
+  if (WorkArea* a = FieldArea(field); a != nullptr && !a->eof()) {
     const dbf::FieldDescriptor& f =
         a->fields()[static_cast<std::size_t>(field.index)];
     if (f.type == dbf::kNumeric && StoreNumber(a->MutableRecord(), f, value)) {
       return Status();
     }
   }
-  return ReplaceReported(field, [&](Area& a) -> Status {
+  return ReplaceReported(field, [&](WorkArea& a) -> Status {
     const dbf::FieldDescriptor& f =
         a.fields()[static_cast<std::size_t>(field.index)];
     if (f.type != dbf::kNumeric) {
@@ -395,14 +395,14 @@ Status Workspace::Replace(const Field& field, double value) {
 // --- Records ---------------------------------------------------------------
 
 Status Workspace::Append() {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBAPPEND", &a));
   if (a == nullptr) return Status();
   return core::RunReported(report_, [&]() { return a->Append(); });
 }
 
 Status Workspace::Delete() {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBDELETE", &a));
   if (a != nullptr) a->Delete();
   return Status();
@@ -411,7 +411,7 @@ Status Workspace::Delete() {
 Status Workspace::Pack() { return Pack(1); }
 
 Status Workspace::Pack(std::int64_t first_marked) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBPACK", &a));
   if (a == nullptr) return Status();
   return core::RunReported(report_,
@@ -419,7 +419,7 @@ Status Workspace::Pack(std::int64_t first_marked) {
 }
 
 Status Workspace::Zap() {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBZAP", &a));
   if (a == nullptr) return Status();
   return core::RunReported(report_, [&]() { return a->Pack(true, 1); });
@@ -427,7 +427,7 @@ Status Workspace::Zap() {
 
 Status Workspace::Eval(const std::function<Status()>& action,
                        const std::function<bool()>& condition) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBEVAL", &a));
   if (a == nullptr) return Status();
   std::uint64_t generation = a->generation();
@@ -451,7 +451,7 @@ Status Workspace::RunPasses(int area, std::uint64_t generation,
                             std::span<const RecordPass> passes) {
   for (const RecordPass& pass : passes) {
     for (std::int64_t record = first; record <= last; ++record) {
-      Area* a = AreaAt(area);
+      WorkArea* a = AreaAt(area);
       if (a == nullptr || a->generation() != generation) return Status();
       if (a->eof() || a->recno() != record) {
         RETURN_IF_ERROR(
@@ -465,7 +465,7 @@ Status Workspace::RunPasses(int area, std::uint64_t generation,
 }
 
 Status Workspace::EvalPasses(std::span<const RecordPass> passes) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBEVAL", &a));
   if (a == nullptr) return Status();
   const int area = current_;
@@ -489,7 +489,7 @@ Status Workspace::EvalPasses(std::span<const RecordPass> passes) {
 }
 
 Status Workspace::Locate(const std::function<bool()>& condition) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("__DBLOCATE", &a));
   if (a == nullptr) return Status();
   RETURN_IF_ERROR(core::RunReported(report_, [&]() { return a->GoTop(); }));
@@ -509,7 +509,7 @@ Status Workspace::Locate(const std::function<bool()>& condition) {
 
 Status Workspace::CreateIndex(std::string_view file,
                               std::string_view expression) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBCREATEINDEX", &a));
   if (a == nullptr) return Status();
   std::string path = core::WithExtensionIfNone(file, ".ntx");
@@ -519,14 +519,14 @@ Status Workspace::CreateIndex(std::string_view file,
 }
 
 Status Workspace::OrdListClear() {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("ORDLISTCLEAR", &a));
   if (a == nullptr) return Status();
   return core::RunReported(report_, [&]() { return a->ClearIndexes(); });
 }
 
 Status Workspace::OrdListAdd(std::string_view file) {
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("ORDLISTADD", &a));
   if (a == nullptr) return Status();
   std::string path = core::WithExtensionIfNone(file, ".ntx");
@@ -537,7 +537,7 @@ Status Workspace::SeekKey(const std::function<std::string(const KeyRule&)>& key,
                           bool* found) {
   bool hit = false;
   if (found != nullptr) *found = false;
-  Area* a = nullptr;
+  WorkArea* a = nullptr;
   RETURN_IF_ERROR(CurrentOrReport("DBSEEK", &a));
   if (a == nullptr) return Status();
   auto seek = [&]() -> Status {

@@ -25,6 +25,7 @@
 #include "core/error_report.h"
 #include "core/file_system.h"
 #include "core/status.h"
+#include "tablestore/pass_fusion.h"
 #include "text/number.h"
 
 namespace tablestore {
@@ -32,6 +33,7 @@ namespace tablestore {
 using core::Status;
 
 class BuiltIndexes;
+class WorkArea;
 class TableFile;
 class MemoFile;
 struct KeyRule;
@@ -55,17 +57,6 @@ struct Field {
   int decimals = 0;
   std::uint64_t generation = 0;  // identifies the open table
 };
-
-// One pass of EvalPasses or ImportText: DBEVAL's action, run on every
-// record for which `condition` (when given) holds.
-struct RecordPass {
-  std::function<Status()> action;
-  std::function<bool()> condition;
-};
-
-// How far a read of a file has come: bytes done of all.
-using ByteProgress =
-    std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 class Workspace {
  public:
@@ -225,14 +216,13 @@ class Workspace {
                     const ByteProgress& read = {});
 
  private:
-  class Area;
-  Area* AreaAt(int area) const;  // null when empty
-  Area& Slot(int area);
-  Area* FieldArea(const Field& field) const;
+  WorkArea* AreaAt(int area) const;  // null when empty
+  WorkArea& Slot(int area);
+  WorkArea* FieldArea(const Field& field) const;
   int LowestEmptyArea() const;
   // Reports DBCMD/2001 for `operation` when the current area is empty;
   // *out is then null.
-  Status CurrentOrReport(const char* operation, Area** out);
+  Status CurrentOrReport(const char* operation, WorkArea** out);
   bool AliasTaken(const std::string& alias) const;
   Status CheckAlias(const std::string& path, bool* usable);
   Status OpenFiles(const std::string& path, std::unique_ptr<TableFile>* table,
@@ -243,7 +233,8 @@ class Workspace {
                      std::unique_ptr<MemoFile>* memo, bool* created);
   Status Attach(int area, std::unique_ptr<TableFile> table,
                 std::unique_ptr<MemoFile> memo, std::string alias);
-  // Runs `store` (Status(Area&)) on the field's area, reporting its failure.
+  // Runs `store` (Status(WorkArea&)) on the field's area, reporting its
+  // failure.
   template <typename Store>
   Status ReplaceReported(const Field& field, const Store& store);
   // Runs each pass in turn over records first..last of `area`, as long as
@@ -261,7 +252,7 @@ class Workspace {
   bool unique_indexing_ = false;
   std::uint64_t next_generation_ = 1;
   std::unique_ptr<BuiltIndexes> built_indexes_;
-  std::vector<std::unique_ptr<Area>> areas_;  // index 0 = area 1
+  std::vector<std::unique_ptr<WorkArea>> areas_;  // index 0 = area 1
 };
 
 }  // namespace tablestore

@@ -47,7 +47,7 @@ TEST(FileHelper, WritesBehindLandInTurn) {
     FileHelper helper(
         fd, [](std::uint64_t, std::size_t) {}, &reading_ahead);
     constexpr std::size_t kPiece = 64 * 1024;
-    const std::size_t pieces = 3 * FileHelper::kWriteBehind / kPiece;
+    const std::size_t pieces = 3 * PosixOptions{}.write_behind / kPiece;
     for (std::size_t p = 0; p < pieces; ++p) {
       // Each piece but the first also overwrites half of the one before.
       const std::uint64_t at = p * kPiece / 2;

@@ -204,9 +204,9 @@ std::size_t ResidentPages(const std::string& path) {
 }
 
 // A file read front to back leaves the page cache a window behind the
-// reader, unless it is kept in memory: then every page stays, whichever of
-// the program's file systems was told and whenever, before or after the
-// file was opened.
+// reader, unless it is kept in memory: then every page stays, whether the
+// run's file system or one made beside it (a step run ahead) was told, and
+// whenever, before or after the file was opened.
 TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
   testutil::ScopedTempDir dir;
   struct statfs disk;
@@ -215,9 +215,12 @@ TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
   }
   constexpr std::size_t kSize = 128 << 20;
   const std::size_t pages = kSize / ::sysconf(_SC_PAGESIZE);
-  auto told = NewPosixFileSystem(dir.path());
   auto reading = NewPosixFileSystem(dir.path());
-  for (const char* name : {"streamed.dbf", "kept.dbf"}) {
+  auto told = NewPosixFileSystemBeside(*reading, dir.path());
+  // Another run's file system in the same program: what it keeps is its
+  // own.
+  auto other_run = NewPosixFileSystem(dir.path());
+  for (const char* name : {"streamed.dbf", "kept.dbf", "kept_elsewhere.dbf"}) {
     SCOPED_TRACE(name);
     const bool kept = std::string_view(name) == "kept.dbf";
     {
@@ -232,6 +235,9 @@ TEST(PosixFileSystem, AFileKeptInMemoryKeepsThePagesAReadWouldDrop) {
     std::unique_ptr<File> f;
     ASSERT_EQ(reading->Open(name, OpenMode::kReadShared, &f), 0);
     if (kept) told->KeepInMemory(name);
+    if (std::string_view(name) == "kept_elsewhere.dbf") {
+      other_run->KeepInMemory(name);
+    }
     std::vector<std::uint8_t> piece(64 * 1024);
     std::size_t n = 0;
     for (std::uint64_t at = 0; at < kSize; at += piece.size()) {
