@@ -16,4 +16,16 @@ std::uint32_t NameTable::Find(std::string_view name) const {
   return found == ids_.end() ? kNotFound : found->second;
 }
 
+std::int32_t ParseYear(std::string_view py) {
+  while (!py.empty() && py.front() == ' ') py.remove_prefix(1);
+  if (py.size() < 4) return kNoYear;
+  std::int32_t year = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (py[i] < '0' || py[i] > '9') return kNoYear;
+    year = year * 10 + (py[i] - '0');
+  }
+  if (py.size() > 4 && py[4] >= '0' && py[4] <= '9') return kNoYear;
+  return year >= 1000 && year <= 2999 ? year : kNoYear;
+}
+
 }  // namespace report

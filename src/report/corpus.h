@@ -52,6 +52,9 @@ class NameTable {
 };
 
 inline constexpr std::int32_t kNoYear = 0;
+// The year of a record: the four digits that its core.py opens with
+// ("2019" of "2019 JAN"), from 1000 to 2999; else kNoYear.
+std::int32_t ParseYear(std::string_view py);
 
 struct RunCounts {
   std::int64_t records = 0;  // rows of core

@@ -35,4 +35,21 @@ std::string FoldAuthor(std::string_view name) {
   return FoldCaseAndBlanks(kept);
 }
 
+std::string ShownForm(std::string_view address) {
+  const std::size_t comma = address.find(',');
+  if (comma == std::string_view::npos) return std::string();
+  std::string out;
+  bool blank = false;
+  for (char c : address.substr(0, comma)) {
+    if (c == ' ') {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace report

@@ -21,6 +21,11 @@ std::string FoldCaseAndBlanks(std::string_view text);
 std::string RawInstitution(std::string_view address);
 std::string FoldAuthor(std::string_view name);
 
+// The readable form of an address's institution name: the address text before
+// its first comma, blanks folded, no blank at either end; empty when there is
+// no comma.
+std::string ShownForm(std::string_view address);
+
 }  // namespace report
 
 #endif  // AFFILNET_REPORT_NAME_FORMS_H_

@@ -5,23 +5,6 @@
 
 namespace report {
 
-std::string ShownForm(std::string_view address) {
-  const std::size_t comma = address.find(',');
-  if (comma == std::string_view::npos) return std::string();
-  std::string out;
-  bool blank = false;
-  for (char c : address.substr(0, comma)) {
-    if (c == ' ') {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    out += c;
-  }
-  return out;
-}
-
 std::vector<std::string> ReadableNames(
     const Corpus& corpus, const Numbering& numbering,
     const std::unordered_set<std::string>& replacements) {

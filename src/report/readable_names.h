@@ -18,10 +18,6 @@
 
 namespace report {
 
-// The address text before its first comma, blanks folded, no blank at
-// either end; empty when there is no comma.
-std::string ShownForm(std::string_view address);
-
 // The readable name (bytes as read) of every vertex of `numbering`.
 // `replacements` are the thesaurus's replacement names.
 std::vector<std::string> ReadableNames(

@@ -10,9 +10,7 @@
 
 #include "report/name_forms.h"
 #include "report/read_only_file_system.h"
-#include "report/readable_names.h"
 #include "report/report_errors.h"
-#include "report/years.h"
 #include "tablestore/dbf_format.h"
 #include "tablestore/table_file.h"
 #include "text/number.h"

@@ -22,8 +22,6 @@
 
 namespace report {
 
-std::int32_t ParseYear(std::string_view py);
-
 struct YearRow {
   std::int32_t year = kNoYear;
   std::int64_t records = 0;
