@@ -70,12 +70,16 @@ struct Corpus {
   NameTable countries;          // trailing blanks removed
   NameTable raw_forms;          // folded first address fields
   NameTable authors;            // folded full names
+  NameTable cities;             // address_city.h; may be left empty
   // Each author as first read (trailing blanks removed), by author id.
   std::vector<std::string> author_shown;
   // Per address, in run order, then row order.
   std::vector<std::uint32_t> address_institution;
   std::vector<std::uint32_t> address_country;
   std::vector<std::uint32_t> address_raw;
+  // The city of each address (an id of cities), or empty when the model
+  // was made without cities: the variant search then knows none.
+  std::vector<std::uint32_t> address_city;
   // In address order; an address names each author at most once.
   std::vector<AuthorLink> author_links;
   // Record k holds the addresses [record_ends[k-1], record_ends[k]), the

@@ -22,7 +22,9 @@ namespace report {
 
 inline constexpr std::size_t kTopRows = 25;
 inline constexpr std::size_t kMapLabels = 30;
-inline constexpr std::size_t kVariantRows = 500;
+// The page lists this many candidates, each with a tick box for the
+// thesaurus it writes.
+inline constexpr std::size_t kVariantRows = 5000;
 inline constexpr int kDefaultMapSize = 300;
 
 // One counted network with its vertex names (names[v] for vertex v, the

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "report/address_city.h"
 #include "report/name_forms.h"
 #include "report/read_only_file_system.h"
 #include "report/report_errors.h"
@@ -181,6 +182,8 @@ class AddressReader {
           corpus_.countries.Intern(cs_.Text(cs_columns_.country)));
       corpus_.address_raw.push_back(
           corpus_.raw_forms.Intern(RawInstitution(cs1_.Text(cs1_columns_.cs))));
+      corpus_.address_city.push_back(
+          corpus_.cities.Intern(AddressCity(cs1_.Text(cs1_columns_.cs))));
       run_.csnr.push_back(cs1_.Number(cs1_columns_.csnr));
     }
     if (!cs1_.done()) {

@@ -84,6 +84,31 @@ enum Evidence : unsigned {
   kDistinguishingWord = 1u << 7,
   kDifferentWords = 1u << 8,
   kOneAuthorAtBoth = 1u << 9,  // set by the variant search (variants.h)
+  kNumberForms = 1u << 10,     // one number written two ways (6, VI, 6th)
+  kInitial = 1u << 11,         // J / Joseph
+  kShortSlip = 1u << 12,       // Sate / State (NameContext::allow_slips)
+  kAcronymOtherOrder = 1u << 13,
+  kKnownAcronym = 1u << 14,
+  kAddedPlace = 1u << 15,   // a city, country, campus or own acronym word
+  kGenericWord = 1u << 16,  // Univ, Inst, Coll, Res, Ctr, Med Ctr, Hosp, Sch
+  // Set by the variant search (variants.h):
+  kSameCity = 1u << 17,
+  kOtherCity = 1u << 18,
+  kOneAuthorOneCity = 1u << 19,
+};
+
+// A generic word left out weighs this share of its weight.
+inline constexpr double kGenericShare = 0.25;
+
+// What the caller knows of the two names beyond their words.
+struct NameContext {
+  // Keys of the words of each name's cities and country: a word of the
+  // places of both that only one name has counts nothing.
+  std::span<const std::string> places_a, places_b;
+  // Whether one edit in words of 4 to 6 letters matches them.
+  bool allow_slips = false;
+  // The factor for the matched words in another order.
+  double reorder_factor = 0.6;
 };
 
 // "same letters", "other spelling", ... for each bit set, in bit order.
@@ -91,6 +116,10 @@ std::vector<std::string_view> EvidenceNames(unsigned evidence);
 
 struct NameLikeness {
   double similarity = 0;  // 0 to 1
+  double unordered = 0;   // before the factor for another order
+  // When only one name has further words: whether they come after the
+  // words both have (or are one short word before them).
+  bool appended = false;
   unsigned evidence = 0;
   // When an acronym took part: the acronym's word text and which name
   // holds it (0 the first, 1 the second).
@@ -102,7 +131,13 @@ struct NameLikeness {
 NameLikeness CompareNames(std::span<const NameWord> a,
                           std::span<const double> weight_a,
                           std::span<const NameWord> b,
-                          std::span<const double> weight_b);
+                          std::span<const double> weight_b,
+                          const NameContext& context = {});
+
+// The word keys of the names that a known acronym (a table in
+// variant_names.cc: Suny, Va, Cnrs, Csic, Infn, ...) stands for; empty for
+// any other word.
+std::vector<std::string_view> KnownAcronymWords(std::string_view key);
 
 // Document frequencies of word keys over a set of names.
 class WordWeights {

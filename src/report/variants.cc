@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +15,11 @@ namespace {
 constexpr std::uint32_t kOut = UINT32_MAX;  // a vertex that takes no part
 constexpr std::size_t kBlockLetters = 4;
 constexpr std::size_t kMaxAcronym = 10;
+constexpr std::size_t kMaxRounds = 8;
+
+// First words of a unit's name (a school, a department, ...).
+constexpr std::string_view kUnitWords[] = {"sch",  "dept", "fac", "div",
+                                           "unit", "grp",  "sect"};
 
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
   if (a > b) std::swap(a, b);
@@ -27,16 +33,38 @@ struct AuthorEvidence {
   std::vector<std::pair<double, std::uint32_t>> top;
 };
 
+// Where one search round stands: the vertices grouped into nodes (each
+// vertex alone in the first round, then the groups merged so far).
+struct Nodes {
+  std::vector<std::uint32_t> of_vertex;  // node, or kOut
+  std::vector<std::uint32_t> head;       // by node: the vertex it goes by
+};
+
+// A proposed merge of node `variant` into node `target`.
+struct Link {
+  std::uint32_t variant = 0, target = 0;
+  Variant found;
+};
+
+// The words and weights of each vertex: those of the raw form most of its
+// addresses carry.
+struct VertexNames {
+  std::vector<std::vector<NameWord>> words;
+  std::vector<bool> lesser;  // the name of a unit (a school, a department)
+};
+
 class Search {
  public:
-  explicit Search(const VariantInput& in)
+  Search(const VariantInput& in, const VertexNames& names, const Nodes& nodes)
       : in_(in),
         corpus_(*in.corpus),
         profile_(*in.profile),
-        n_(profile_.addresses.size()) {}
+        names_(names),
+        nodes_(nodes),
+        n_(nodes.head.size()) {}
 
-  std::vector<Variant> Run() {
-    ChooseWords();
+  std::vector<Link> Run() {
+    Describe();
     BuildBlocks();
     WeighAuthors();
     CollectExtraPairs();
@@ -44,7 +72,7 @@ class Search {
     std::vector<std::uint32_t> mark(n_, kOut);
     std::size_t extra = 0;
     for (std::uint32_t v = 0; v < n_; ++v) {
-      if (words_[v].empty()) continue;
+      if (Words(v).empty()) continue;
       partners_.clear();
       auto add = [&](std::uint32_t u) {
         if (u == v || mark[u] == v) return;
@@ -69,81 +97,113 @@ class Search {
       }
       for (std::uint32_t u : partners_) Judge(v, u);
     }
-    std::vector<Variant> out;
+    std::vector<Link> out;
     for (std::uint32_t v = 0; v < n_; ++v) {
       if (best_[v] != kOut) out.push_back(std::move(found_[best_[v]]));
     }
-    std::sort(out.begin(), out.end(), [&](const Variant& a, const Variant& b) {
-      if (a.confidence != b.confidence) return a.confidence > b.confidence;
-      const std::int64_t x = Addresses(a.variant) + Addresses(a.target);
-      const std::int64_t y = Addresses(b.variant) + Addresses(b.target);
-      if (x != y) return x > y;
-      return a.variant < b.variant;
-    });
     return out;
   }
 
  private:
-  std::int64_t Addresses(std::uint32_t v) const {
-    return profile_.addresses[v];
+  const std::vector<NameWord>& Words(std::uint32_t node) const {
+    return names_.words[nodes_.head[node]];
+  }
+  std::uint32_t Country(std::uint32_t node) const {
+    return profile_.country[nodes_.head[node]];
   }
 
-  // The words of each vertex: those of the raw form most of its addresses
-  // carry.
-  void ChooseWords() {
-    std::vector<std::uint64_t> pairs;
-    pairs.reserve(corpus_.address_count());
-    for (std::size_t a = 0; a < corpus_.address_count(); ++a) {
-      const std::uint32_t v =
-          in_.institutions->vertex_of_name[corpus_.address_institution[a]];
-      pairs.push_back((std::uint64_t{v} << 32) | corpus_.address_raw[a]);
+  // Addresses, cities and the place words of each node.
+  void Describe() {
+    addresses_.assign(n_, 0);
+    for (std::uint32_t v = 0; v < nodes_.of_vertex.size(); ++v) {
+      if (nodes_.of_vertex[v] != kOut) {
+        addresses_[nodes_.of_vertex[v]] += profile_.addresses[v];
+      }
     }
-    std::sort(pairs.begin(), pairs.end());
-    words_.assign(n_, {});
-    weights_.assign(n_, {});
-    for (std::size_t i = 0; i < pairs.size();) {
-      const auto v = static_cast<std::uint32_t>(pairs[i] >> 32);
-      std::uint32_t raw = kOut;
-      std::size_t most = 0;
-      while (i < pairs.size() && (pairs[i] >> 32) == v) {
+    cities_.assign(n_, {});
+    const bool with_cities =
+        corpus_.address_city.size() == corpus_.address_count();
+    if (with_cities) {
+      std::vector<std::uint64_t> pairs;
+      pairs.reserve(corpus_.address_count());
+      for (std::size_t a = 0; a < corpus_.address_count(); ++a) {
+        const std::uint32_t node = NodeOfAddress(a);
+        const std::uint32_t city = corpus_.address_city[a];
+        if (node == kOut || corpus_.cities.name(city).empty()) continue;
+        pairs.push_back((std::uint64_t{node} << 32) | city);
+      }
+      std::sort(pairs.begin(), pairs.end());
+      for (std::size_t i = 0; i < pairs.size();) {
         std::size_t j = i;
         while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
-        const auto id = static_cast<std::uint32_t>(pairs[i]);
-        if (j - i > most ||
-            (j - i == most &&
-             corpus_.raw_forms.name(id) < corpus_.raw_forms.name(raw))) {
-          most = j - i;
-          raw = id;
-        }
+        cities_[pairs[i] >> 32].emplace_back(
+            static_cast<std::uint32_t>(pairs[i]),
+            static_cast<std::uint32_t>(j - i));
         i = j;
       }
-      if (profile_.country[v] == kNoCountry) continue;
-      words_[v] = NameWords(corpus_.raw_forms.name(raw));
     }
     WordWeights weights;
-    for (const auto& words : words_) {
-      if (!words.empty()) weights.Count(words);
+    std::vector<bool> counted(names_.words.size(), false);
+    for (std::uint32_t node = 0; node < n_; ++node) {
+      const std::uint32_t head = nodes_.head[node];
+      if (!names_.words[head].empty() && !counted[head]) {
+        weights.Count(names_.words[head]);
+        counted[head] = true;
+      }
     }
-    for (std::uint32_t v = 0; v < n_; ++v) weights_[v] = weights.Of(words_[v]);
+    weights_.assign(n_, {});
+    places_.assign(n_, {});
+    std::unordered_map<std::uint32_t, std::vector<std::string>> city_words;
+    for (std::uint32_t node = 0; node < n_; ++node) {
+      if (Words(node).empty()) continue;
+      weights_[node] = weights.Of(Words(node));
+      std::vector<std::string>& places = places_[node];
+      auto add_words = [&](std::string_view text) {
+        for (const NameWord& w : NameWords(text)) {
+          if (!w.digits && !w.stop && w.key.size() >= 2)
+            places.push_back(w.key);
+        }
+      };
+      if (Country(node) != kNoCountry && in_.countries != nullptr) {
+        add_words(corpus_.countries.name(
+            in_.countries->name_of_vertex[Country(node)]));
+      }
+      for (const auto& [city, count] : cities_[node]) {
+        add_words(corpus_.cities.name(city));
+      }
+    }
+  }
+
+  std::uint32_t NodeOfAddress(std::size_t a) const {
+    return nodes_.of_vertex
+        [in_.institutions->vertex_of_name[corpus_.address_institution[a]]];
   }
 
   std::string BlockKey(std::uint32_t v, char kind,
                        std::string_view text) const {
-    std::string key(reinterpret_cast<const char*>(&profile_.country[v]),
+    const std::uint32_t country = Country(v);
+    std::string key(reinterpret_cast<const char*>(&country),
                     sizeof(std::uint32_t));
     key += kind;
     key += text;
     return key;
   }
 
-  // The keys under which v is filed: its words and joined letters.
+  // The keys under which v is filed: its words, its joined letters and the
+  // words of the names its known acronyms stand for.
   std::vector<std::string> BlockKeys(std::uint32_t v) const {
     std::vector<std::string> keys;
     std::string joined;
-    for (const NameWord& w : words_[v]) {
+    auto add = [&](std::string_view key) {
+      if (key.size() >= 3) {
+        keys.push_back(BlockKey(v, 'w', key.substr(0, kBlockLetters)));
+      }
+    };
+    for (const NameWord& w : Words(v)) {
       joined += w.key;
-      if (w.digits || w.key.size() < 3) continue;
-      keys.push_back(BlockKey(v, 'w', w.key.substr(0, kBlockLetters)));
+      if (w.digits) continue;
+      add(w.key);
+      for (std::string_view word : KnownAcronymWords(w.key)) add(word);
     }
     keys.push_back(BlockKey(v, 'j', joined));
     std::sort(keys.begin(), keys.end());
@@ -151,17 +211,29 @@ class Search {
     return keys;
   }
 
-  // The initials of the first 2, 3, ... words (stop words and numbers
-  // skipped), as acronyms that would stand for them.
+  // The initials of a run of words (stop words and numbers skipped) from
+  // the first word, and from each word after it, as acronyms that would
+  // stand for them; and the same initials sorted (another word order).
   std::vector<std::string> Expansions(std::uint32_t v) const {
     std::vector<std::string> out;
-    std::string initials;
-    for (const NameWord& w : words_[v]) {
-      if (w.stop || w.digits) continue;
-      initials += w.text[0];
-      if (initials.size() > kMaxAcronym) break;
-      if (initials.size() >= 2) out.push_back(initials);
+    const std::vector<NameWord>& words = Words(v);
+    for (std::size_t start = 0; start < words.size(); ++start) {
+      std::string initials;
+      for (std::size_t i = start; i < words.size(); ++i) {
+        const NameWord& w = words[i];
+        if (w.stop || w.digits) continue;
+        initials += w.text[0];
+        if (initials.size() > kMaxAcronym) break;
+        if (initials.size() >= 2) out.push_back(initials);
+        if (initials.size() >= 3) {
+          std::string sorted = initials;
+          std::sort(sorted.begin(), sorted.end());
+          out.push_back("~" + sorted);
+        }
+      }
     }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
   }
 
@@ -172,7 +244,7 @@ class Search {
 
   void BuildBlocks() {
     for (std::uint32_t v = 0; v < n_; ++v) {
-      if (words_[v].empty()) continue;
+      if (Words(v).empty()) continue;
       for (const std::string& key : BlockKeys(v)) blocks_[key].push_back(v);
       for (const std::string& initials : Expansions(v)) {
         expansions_[BlockKey(v, 'a', initials)].push_back(v);
@@ -180,15 +252,20 @@ class Search {
     }
   }
 
-  // Pairs found through acronyms and authors, each once, by lower vertex.
+  // Pairs found through acronyms and authors, each once, by lower node.
   void CollectExtraPairs() {
     for (std::uint32_t v = 0; v < n_; ++v) {
-      for (const NameWord& w : words_[v]) {
+      for (const NameWord& w : Words(v)) {
         if (!CanBeAcronym(w)) continue;
-        auto found = expansions_.find(BlockKey(v, 'a', w.text));
-        if (found == expansions_.end()) continue;
-        for (std::uint32_t u : found->second) {
-          if (u != v) extra_pairs_.push_back(PairKey(u, v));
+        std::string sorted = w.text;
+        std::sort(sorted.begin(), sorted.end());
+        for (const std::string& key :
+             {BlockKey(v, 'a', w.text), BlockKey(v, 'a', "~" + sorted)}) {
+          auto found = expansions_.find(key);
+          if (found == expansions_.end()) continue;
+          for (std::uint32_t u : found->second) {
+            if (u != v) extra_pairs_.push_back(PairKey(u, v));
+          }
         }
       }
     }
@@ -199,21 +276,27 @@ class Search {
   }
 
   struct Seen {
-    std::uint32_t author, vertex, record;
+    std::uint32_t author, node, record, city;
     auto operator<=>(const Seen&) const = default;
   };
 
   void WeighAuthors() {
     std::vector<Seen> seen;
     seen.reserve(corpus_.author_links.size());
+    const bool with_cities =
+        corpus_.address_city.size() == corpus_.address_count();
     std::size_t record = 0;
     for (const AuthorLink& link : corpus_.author_links) {
       while (corpus_.record_ends[record] <= link.address) ++record;
-      const std::uint32_t v =
-          in_.institutions
-              ->vertex_of_name[corpus_.address_institution[link.address]];
-      if (words_[v].empty()) continue;
-      seen.push_back(Seen{link.author, v, static_cast<std::uint32_t>(record)});
+      const std::uint32_t v = NodeOfAddress(link.address);
+      if (v == kOut || Words(v).empty()) continue;
+      std::uint32_t city = kOut;
+      if (with_cities &&
+          !corpus_.cities.name(corpus_.address_city[link.address]).empty()) {
+        city = corpus_.address_city[link.address];
+      }
+      seen.push_back(
+          Seen{link.author, v, static_cast<std::uint32_t>(record), city});
     }
     std::sort(seen.begin(), seen.end());
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
@@ -237,27 +320,34 @@ class Search {
     return name.substr(0, name.find(','));
   }
 
-  // One author's (vertex, record) sightings, sorted by vertex and record.
+  // One author's (node, record, city) sightings, sorted.
   void WeighAuthor(std::span<const Seen> seen, std::size_t same_surname) {
-    // Records in which the author names two vertices.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_record;
-    for (const Seen& s : seen) by_record.emplace_back(s.record, s.vertex);
+    // Records in which the author names two nodes: in one city, evidence
+    // of one institution; else two affiliations.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>
+        by_record;
+    for (const Seen& s : seen) by_record.emplace_back(s.record, s.node, s.city);
     std::sort(by_record.begin(), by_record.end());
     for (std::size_t i = 0; i < by_record.size();) {
       std::size_t j = i;
-      while (j < by_record.size() && by_record[j].first == by_record[i].first) {
+      while (j < by_record.size() &&
+             std::get<0>(by_record[j]) == std::get<0>(by_record[i])) {
         ++j;
       }
       for (std::size_t x = i; x < j; ++x) {
         for (std::size_t y = x + 1; y < j; ++y) {
-          dual_.insert(PairKey(by_record[x].second, by_record[y].second));
+          const auto [rx, vx, cx] = by_record[x];
+          const auto [ry, vy, cy] = by_record[y];
+          if (vx == vy) continue;
+          const bool one_city = cx != kOut && cx == cy;
+          (one_city ? dual_one_city_ : dual_).insert(PairKey(vx, vy));
         }
       }
       i = j;
     }
-    std::vector<std::uint32_t> at;  // the vertices
+    std::vector<std::uint32_t> at;  // the nodes
     for (const Seen& s : seen) {
-      if (at.empty() || at.back() != s.vertex) at.push_back(s.vertex);
+      if (at.empty() || at.back() != s.node) at.push_back(s.node);
     }
     const std::size_t k = at.size();
     if (k < 2 || k > kMaxAuthorSpread) return;
@@ -266,7 +356,7 @@ class Search {
     for (std::size_t x = 0; x < k; ++x) {
       for (std::size_t y = x + 1; y < k; ++y) {
         const std::uint32_t a = at[x], b = at[y];
-        if (profile_.country[a] != profile_.country[b]) continue;
+        if (Country(a) != Country(b)) continue;
         AuthorEvidence& e = authors_[PairKey(a, b)];
         e.weight += weight;
         ++e.count;
@@ -288,29 +378,54 @@ class Search {
     bool listed = false;
     if (found != expansions_.end()) {
       for (std::uint32_t u : found->second) {
-        all += Addresses(u);
+        all += addresses_[u];
         listed = listed || u == v;
       }
     }
-    if (!listed) all += Addresses(v);
+    if (!listed) all += addresses_[v];
     return all == 0
                ? 1
-               : static_cast<double>(Addresses(v)) / static_cast<double>(all);
+               : static_cast<double>(addresses_[v]) / static_cast<double>(all);
+  }
+
+  // kSameCity when the main city of one is a city of the other,
+  // kOtherCity when both have cities and share none, else 0.
+  unsigned Cities(std::uint32_t v, std::uint32_t u) const {
+    const auto& a = cities_[v];
+    const auto& b = cities_[u];
+    if (a.empty() || b.empty()) return 0;
+    auto main = [](const auto& list) {
+      return std::max_element(list.begin(), list.end(),
+                              [](const auto& x, const auto& y) {
+                                return x.second < y.second;
+                              })
+          ->first;
+    };
+    auto has = [](const auto& list, std::uint32_t city) {
+      return std::any_of(list.begin(), list.end(),
+                         [&](const auto& p) { return p.first == city; });
+    };
+    // The main city of one holds a fair share of the other's addresses.
+    auto share = [](const auto& list, std::uint32_t city) {
+      std::uint64_t all = 0, at = 0;
+      for (const auto& [c, count] : list) {
+        all += count;
+        if (c == city) at += count;
+      }
+      return at * kSameCityShare >= all;
+    };
+    if (main(a) == main(b) || share(b, main(a)) || share(a, main(b))) {
+      return kSameCity;
+    }
+    for (const auto& [city, count] : a) {
+      if (has(b, city)) return 0;
+    }
+    return kOtherCity;
   }
 
   void Judge(std::uint32_t v, std::uint32_t u) {
-    if (profile_.country[v] != profile_.country[u]) return;
-    NameLikeness like =
-        CompareNames(words_[v], weights_[v], words_[u], weights_[u]);
-    double s = like.similarity;
-    if (like.evidence & kAcronym) {
-      const std::uint32_t holder = like.acronym_in == 0 ? v : u;
-      if (words_[holder].size() == 1) {
-        s *= AcronymShare(holder, like.acronym, holder == v ? u : v);
-      }
-    }
+    if (Country(v) != Country(u)) return;
     Variant found;
-    found.evidence = like.evidence;
     auto authors = authors_.find(PairKey(v, u));
     if (authors != authors_.end()) {
       found.shared_authors = authors->second.count;
@@ -319,56 +434,244 @@ class Search {
         found.examples.push_back(author);
       }
     }
-    if (dual_.contains(PairKey(v, u))) {
+    const unsigned city = Cities(v, u);
+    const bool dual = dual_.contains(PairKey(v, u));
+    const bool dual_one_city = !dual && dual_one_city_.contains(PairKey(v, u));
+    NameContext context;
+    context.places_a = places_[v];
+    context.places_b = places_[u];
+    context.reorder_factor = city == kSameCity    ? kReorderSameCity
+                             : city == kOtherCity ? kReorderOtherCity
+                                                  : kReorderNoCity;
+    // A slip in a short word counts only beside other evidence.
+    context.allow_slips =
+        city == kSameCity || (found.author_weight > 0 && !dual);
+    NameLikeness like =
+        CompareNames(Words(v), weights_[v], Words(u), weights_[u], context);
+    double s = like.similarity;
+    if (like.evidence & kAcronym) {
+      const std::uint32_t holder = like.acronym_in == 0 ? v : u;
+      if (Words(holder).size() == 1) {
+        s *= AcronymShare(holder, like.acronym, holder == v ? u : v);
+      }
+    }
+    found.evidence = like.evidence | city;
+    if (city == kOtherCity) s *= kOtherCityFactor;
+    if (city == kSameCity && s >= kSameCityFloor) {
+      s = 1 - (1 - s) * (1 - kSameCityPull);
+    }
+    // All the words of one name in the other, the rest not distinguishing
+    // and after them, in one city: a unit or a longer form of the name.
+    if (city == kSameCity && (like.evidence & kExtraWords) && like.appended &&
+        !(like.evidence & (kDistinguishingWord | kDifferentWords))) {
+      s = std::max(s, kContainedSameCity);
+    }
+    if (dual) {
       s /= 2;
       found.author_weight = 0;
       found.evidence |= kOneAuthorAtBoth;
+    } else if (dual_one_city && s >= kSameCityFloor) {
+      found.author_weight += kOneCityAuthorWeight;
+      found.evidence |= kOneAuthorOneCity;
     }
     found.similarity = s;
     found.confidence = s + (1 - std::exp2(-found.author_weight));
     if (found.confidence < kMinConfidence) return;
-    const bool v_target =
-        Addresses(v) > Addresses(u) || (Addresses(v) == Addresses(u) && v < u);
+    // An acronym alone never is the target of the name it stands for.
+    bool v_target = Before(v, u);
+    if ((like.evidence & (kAcronym | kKnownAcronym)) &&
+        Words(like.acronym_in == 0 ? v : u).size() == 1) {
+      v_target = like.acronym_in != 0;
+    }
     found.target = v_target ? v : u;
     found.variant = v_target ? u : v;
     std::uint32_t& best = best_[found.variant];
+    Link link{found.variant, found.target, std::move(found)};
     if (best != kOut) {
-      const Variant& old = found_[best];
-      if (old.confidence > found.confidence) return;
-      if (old.confidence == found.confidence) {
-        if (Addresses(old.target) > Addresses(found.target)) return;
-        if (Addresses(old.target) == Addresses(found.target) &&
-            old.target < found.target) {
-          return;
-        }
+      const Link& old = found_[best];
+      if (old.found.confidence > link.found.confidence) return;
+      if (old.found.confidence == link.found.confidence &&
+          Before(old.target, link.target)) {
+        return;
       }
-      found_[best] = std::move(found);
+      found_[best] = std::move(link);
       return;
     }
     best = static_cast<std::uint32_t>(found_.size());
-    found_.push_back(std::move(found));
+    found_.push_back(std::move(link));
+  }
+
+  // Whether node a is rather the target than node b: a fuller name before
+  // a unit's, then more addresses, then first in byte order.
+  bool Before(std::uint32_t a, std::uint32_t b) const {
+    const bool la = names_.lesser[nodes_.head[a]];
+    const bool lb = names_.lesser[nodes_.head[b]];
+    if (la != lb) return lb;
+    if (addresses_[a] != addresses_[b]) return addresses_[a] > addresses_[b];
+    return nodes_.head[a] < nodes_.head[b];
   }
 
   const VariantInput& in_;
   const Corpus& corpus_;
   const VertexProfile& profile_;
+  const VertexNames& names_;
+  const Nodes& nodes_;
   const std::size_t n_;
-  std::vector<std::vector<NameWord>> words_;
+  std::vector<std::int64_t> addresses_;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cities_;
   std::vector<std::vector<double>> weights_;
+  std::vector<std::vector<std::string>> places_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> blocks_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> expansions_;
   std::unordered_map<std::uint64_t, AuthorEvidence> authors_;
-  std::unordered_set<std::uint64_t> dual_;
+  std::unordered_set<std::uint64_t> dual_, dual_one_city_;
   std::vector<std::uint64_t> extra_pairs_;
   std::vector<std::uint32_t> partners_;
-  std::vector<std::uint32_t> best_;  // by variant vertex: index in found_
-  std::vector<Variant> found_;
+  std::vector<std::uint32_t> best_;  // by variant node: index in found_
+  std::vector<Link> found_;
 };
+
+VertexNames NameVertices(const VariantInput& in) {
+  const Corpus& corpus = *in.corpus;
+  const std::size_t n = in.profile->addresses.size();
+  std::vector<std::uint64_t> pairs;
+  pairs.reserve(corpus.address_count());
+  for (std::size_t a = 0; a < corpus.address_count(); ++a) {
+    const std::uint32_t v =
+        in.institutions->vertex_of_name[corpus.address_institution[a]];
+    pairs.push_back((std::uint64_t{v} << 32) | corpus.address_raw[a]);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  VertexNames out;
+  out.words.assign(n, {});
+  out.lesser.assign(n, false);
+  for (std::size_t i = 0; i < pairs.size();) {
+    const auto v = static_cast<std::uint32_t>(pairs[i] >> 32);
+    std::uint32_t raw = kOut;
+    std::size_t most = 0;
+    while (i < pairs.size() && (pairs[i] >> 32) == v) {
+      std::size_t j = i;
+      while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+      const auto id = static_cast<std::uint32_t>(pairs[i]);
+      if (j - i > most || (j - i == most && corpus.raw_forms.name(id) <
+                                                corpus.raw_forms.name(raw))) {
+        most = j - i;
+        raw = id;
+      }
+      i = j;
+    }
+    if (in.profile->country[v] == kNoCountry) continue;
+    out.words[v] = NameWords(corpus.raw_forms.name(raw));
+    const std::vector<NameWord>& words = out.words[v];
+    if (words.empty()) continue;
+    out.lesser[v] = std::find(std::begin(kUnitWords), std::end(kUnitWords),
+                              words[0].key) != std::end(kUnitWords);
+  }
+  return out;
+}
+
+// Finds the root of x, halving the path.
+std::uint32_t Root(std::vector<std::uint32_t>& up, std::uint32_t x) {
+  while (up[x] != x) {
+    up[x] = up[up[x]];
+    x = up[x];
+  }
+  return x;
+}
 
 }  // namespace
 
 std::vector<Variant> FindVariants(const VariantInput& input) {
-  return Search(input).Run();
+  const std::size_t n = input.profile->addresses.size();
+  const VertexNames names = NameVertices(input);
+  // Each vertex's node in the current round, and the vertex each node
+  // goes by (the target of its merges).
+  Nodes nodes;
+  nodes.of_vertex.resize(n);
+  std::iota(nodes.of_vertex.begin(), nodes.of_vertex.end(), 0u);
+  nodes.head.resize(n);
+  std::iota(nodes.head.begin(), nodes.head.end(), 0u);
+  // Merges by vertex: the head vertex of the node each was merged into,
+  // with the link's evidence; untick[v]: a candidate below the tick
+  // confidence for the node that v heads.
+  std::vector<std::uint32_t> up(n), parent(n);
+  std::iota(up.begin(), up.end(), 0u);
+  std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<Variant> merged(n), untick(n);
+  std::vector<bool> has_untick(n, false);
+  for (std::size_t round = 0; round < kMaxRounds; ++round) {
+    std::vector<Link> links = Search(input, names, nodes).Run();
+    // Most confident first, so that a merge that would close a circle
+    // (an acronym's target rule can point both ways) is the weakest.
+    std::stable_sort(links.begin(), links.end(),
+                     [](const Link& a, const Link& b) {
+                       return a.found.confidence > b.found.confidence;
+                     });
+    bool any = false;
+    for (Link& link : links) {
+      const std::uint32_t from = nodes.head[link.variant];
+      const std::uint32_t to = nodes.head[link.target];
+      link.found.variant = from;
+      link.found.target = to;
+      if (Root(up, to) == from) continue;
+      if (link.found.confidence >= kTickConfidence) {
+        up[from] = parent[from] = to;
+        merged[from] = std::move(link.found);
+        has_untick[from] = false;
+        any = true;
+      } else {
+        untick[from] = std::move(link.found);
+        has_untick[from] = true;
+      }
+    }
+    if (!any) break;
+    // The next round's nodes: one per root.
+    std::vector<std::uint32_t> node_of_root(n, kOut);
+    nodes.head.clear();
+    for (std::uint32_t v = 0; v < n; ++v) {
+      const std::uint32_t r = Root(up, v);
+      if (node_of_root[r] == kOut) {
+        node_of_root[r] = static_cast<std::uint32_t>(nodes.head.size());
+        nodes.head.push_back(r);
+      }
+      nodes.of_vertex[v] = node_of_root[r];
+    }
+  }
+  // Every merged vertex points at its root; the confidence of a chain is
+  // that of its weakest link.
+  std::vector<Variant> out;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (parent[v] == v) continue;
+    double weakest = merged[v].confidence;
+    for (std::uint32_t x = parent[v]; parent[x] != x; x = parent[x]) {
+      weakest = std::min(weakest, merged[x].confidence);
+    }
+    Variant line = merged[v];
+    line.variant = v;
+    line.target = Root(up, v);
+    line.confidence = weakest;
+    out.push_back(std::move(line));
+  }
+  // A candidate below the tick confidence: the line of its node's head,
+  // to the root of the target (the other names of the node go to the
+  // head, so a thesaurus that keeps the line takes them along).
+  for (std::uint32_t head = 0; head < n; ++head) {
+    if (!has_untick[head] || parent[head] != head) continue;
+    const std::uint32_t target = Root(up, untick[head].target);
+    if (target == head) continue;
+    Variant line = untick[head];
+    line.target = target;
+    out.push_back(std::move(line));
+  }
+  const auto& addresses = input.profile->addresses;
+  std::sort(out.begin(), out.end(), [&](const Variant& a, const Variant& b) {
+    if (a.confidence != b.confidence) return a.confidence > b.confidence;
+    const std::int64_t x = addresses[a.variant] + addresses[a.target];
+    const std::int64_t y = addresses[b.variant] + addresses[b.target];
+    if (x != y) return x > y;
+    return a.variant < b.variant;
+  });
+  return out;
 }
 
 }  // namespace report

@@ -55,6 +55,28 @@
 namespace report {
 
 inline constexpr double kMinConfidence = 0.7;
+// Candidates of this confidence or more are merged for the next round and
+// ticked on the page: on the labelled pairs of tests/data/variant_pairs.tsv
+// 95 % of them are right.
+inline constexpr double kTickConfidence = 0.85;
+// City evidence: the factor for the same words in another order, by what
+// the cities say; the factor for other cities; and, for the same city,
+// how much of the gap to 1 a likeness of kSameCityFloor or more gains.
+inline constexpr double kReorderSameCity = 1.0;
+inline constexpr double kReorderNoCity = 0.6;
+inline constexpr double kReorderOtherCity = 0.3;
+inline constexpr double kOtherCityFactor = 0.75;
+// The same city: the main cities are equal, or the main city of one holds
+// 1 / kSameCityShare of the other's addresses or more.
+inline constexpr std::uint64_t kSameCityShare = 4;
+inline constexpr double kSameCityFloor = 0.4;
+inline constexpr double kSameCityPull = 0.3;
+// The likeness of a name whose words all are in the other (the other's
+// further words not distinguishing, variant_names.h), in the same city.
+inline constexpr double kContainedSameCity = 0.9;
+// The author weight that one author naming both, in one city, in one
+// record adds (when the names are alike, kSameCityFloor or more).
+inline constexpr double kOneCityAuthorWeight = 0.5;
 inline constexpr std::size_t kMaxBlock = 200;
 inline constexpr std::size_t kMaxAuthorSpread = 20;
 inline constexpr std::size_t kAuthorExamples = 3;
@@ -62,6 +84,7 @@ inline constexpr std::size_t kAuthorExamples = 3;
 struct VariantInput {
   const Corpus* corpus = nullptr;
   const Numbering* institutions = nullptr;  // numbering of corpus names
+  const Numbering* countries = nullptr;     // optional: for country words
   const VertexProfile* profile = nullptr;
 };
 

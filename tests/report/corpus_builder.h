@@ -17,6 +17,7 @@ struct Address {
   std::string raw;
   std::string country = "USA";
   std::vector<std::string> authors = {};
+  std::string city = "";  // empty: the address names no city
 };
 
 // Appends one record with `addresses` to *c.
@@ -27,6 +28,7 @@ inline void AddRecord(Corpus* c, const std::vector<Address>& addresses) {
         c->institutions.Intern(network::NormalizeInstitutionName(a.raw)));
     c->address_country.push_back(c->countries.Intern(a.country));
     c->address_raw.push_back(c->raw_forms.Intern(FoldCaseAndBlanks(a.raw)));
+    c->address_city.push_back(c->cities.Intern(a.city));
     for (const std::string& name : a.authors) {
       const std::uint32_t id = c->authors.Intern(FoldAuthor(name));
       if (id == c->author_shown.size()) c->author_shown.push_back(name);
