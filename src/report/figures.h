@@ -89,6 +89,7 @@ struct VariantRow {
   std::int64_t shared_authors = 0;
   double author_weight = 0;
   std::vector<std::string> authors;  // display text, up to 3
+  std::string cities;                // "variant's / target's main city"
 };
 
 struct MapNode {

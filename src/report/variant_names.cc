@@ -267,8 +267,12 @@ unsigned LooseMatch(const NameWord& x, const NameWord& y, bool slips) {
     for (const auto& [letter, word] : kCompass) {
       if (s[0] == letter && l.starts_with(word)) return kAbbreviation;
     }
+    // A compass letter is no initial (S Univ, Sussex Univ).
     const bool stop = x.key.size() == 1 ? x.stop : y.stop;
-    if (!stop && l.size() >= 3 && l[0] == s[0]) return kInitial;
+    const bool compass =
+        std::any_of(kCompass.begin(), kCompass.end(),
+                    [&](const auto& c) { return c.first == s[0]; });
+    if (!stop && !compass && l.size() >= 3 && l[0] == s[0]) return kInitial;
   }
   return 0;
 }
@@ -295,8 +299,7 @@ bool OwnAcronym(std::span<const NameWord> words, std::size_t i) {
 
 // True when the word stands for other words of its own name: a known
 // acronym whose words the name holds, or a word of 4 letters or fewer
-// before 3 words or more, or a word of 2 to 5 letters without a vowel
-// (Gfz German Res Ctr Geosci; Sbikf).
+// before 3 words or more (Gfz German Res Ctr Geosci).
 bool NamesItself(std::span<const NameWord> words, std::size_t i) {
   const NameWord& w = words[i];
   if (w.digits || w.stop) return false;
@@ -308,11 +311,8 @@ bool NamesItself(std::span<const NameWord> words, std::size_t i) {
       })) {
     return true;
   }
-  if (i == 0 && w.text.size() >= 2 && w.text.size() <= 4 && words.size() >= 4) {
-    return true;
-  }
-  return w.text.size() >= 2 && w.text.size() <= 5 &&
-         w.text.find_first_of("aeiouy") == std::string::npos;
+  return i == 0 && w.text.size() >= 2 && w.text.size() <= 4 &&
+         words.size() >= 4;
 }
 
 bool InPlaces(std::span<const std::string> places, std::string_view key) {

@@ -16,6 +16,9 @@ constexpr std::uint32_t kOut = UINT32_MAX;  // a vertex that takes no part
 constexpr std::size_t kBlockLetters = 4;
 constexpr std::size_t kMaxAcronym = 10;
 constexpr std::size_t kMaxRounds = 8;
+// The names of a node (a merged group) compared in a round: its head's
+// and those of its members with the most addresses.
+constexpr std::size_t kMaxMembers = 6;
 
 // First words of a unit's name (a school, a department, ...).
 constexpr std::string_view kUnitWords[] = {"sch",  "dept", "fac", "div",
@@ -143,20 +146,37 @@ class Search {
       }
     }
     WordWeights weights;
-    std::vector<bool> counted(names_.words.size(), false);
-    for (std::uint32_t node = 0; node < n_; ++node) {
-      const std::uint32_t head = nodes_.head[node];
-      if (!names_.words[head].empty() && !counted[head]) {
-        weights.Count(names_.words[head]);
-        counted[head] = true;
+    for (const auto& words : names_.words) {
+      if (!words.empty()) weights.Count(words);
+    }
+    weights_.assign(names_.words.size(), {});
+    for (std::uint32_t v = 0; v < names_.words.size(); ++v) {
+      if (!names_.words[v].empty()) weights_[v] = weights.Of(names_.words[v]);
+    }
+    members_.assign(n_, {});
+    for (std::uint32_t v = 0; v < nodes_.of_vertex.size(); ++v) {
+      const std::uint32_t node = nodes_.of_vertex[v];
+      if (node != kOut && !names_.words[v].empty()) {
+        members_[node].push_back(v);
       }
     }
-    weights_.assign(n_, {});
+    for (std::uint32_t node = 0; node < n_; ++node) {
+      auto& list = members_[node];
+      const std::uint32_t head = nodes_.head[node];
+      std::sort(list.begin(), list.end(),
+                [&](std::uint32_t a, std::uint32_t b) {
+                  if ((a == head) != (b == head)) return a == head;
+                  if (profile_.addresses[a] != profile_.addresses[b]) {
+                    return profile_.addresses[a] > profile_.addresses[b];
+                  }
+                  return a < b;
+                });
+      if (list.size() > kMaxMembers) list.resize(kMaxMembers);
+    }
     places_.assign(n_, {});
     std::unordered_map<std::uint32_t, std::vector<std::string>> city_words;
     for (std::uint32_t node = 0; node < n_; ++node) {
       if (Words(node).empty()) continue;
-      weights_[node] = weights.Of(Words(node));
       std::vector<std::string>& places = places_[node];
       auto add_words = [&](std::string_view text) {
         for (const NameWord& w : NameWords(text)) {
@@ -193,19 +213,21 @@ class Search {
   // words of the names its known acronyms stand for.
   std::vector<std::string> BlockKeys(std::uint32_t v) const {
     std::vector<std::string> keys;
-    std::string joined;
     auto add = [&](std::string_view key) {
       if (key.size() >= 3) {
         keys.push_back(BlockKey(v, 'w', key.substr(0, kBlockLetters)));
       }
     };
-    for (const NameWord& w : Words(v)) {
-      joined += w.key;
-      if (w.digits) continue;
-      add(w.key);
-      for (std::string_view word : KnownAcronymWords(w.key)) add(word);
+    for (std::uint32_t member : members_[v]) {
+      std::string joined;
+      for (const NameWord& w : names_.words[member]) {
+        joined += w.key;
+        if (w.digits) continue;
+        add(w.key);
+        for (std::string_view word : KnownAcronymWords(w.key)) add(word);
+      }
+      keys.push_back(BlockKey(v, 'j', joined));
     }
-    keys.push_back(BlockKey(v, 'j', joined));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
@@ -216,19 +238,21 @@ class Search {
   // stand for them; and the same initials sorted (another word order).
   std::vector<std::string> Expansions(std::uint32_t v) const {
     std::vector<std::string> out;
-    const std::vector<NameWord>& words = Words(v);
-    for (std::size_t start = 0; start < words.size(); ++start) {
-      std::string initials;
-      for (std::size_t i = start; i < words.size(); ++i) {
-        const NameWord& w = words[i];
-        if (w.stop || w.digits) continue;
-        initials += w.text[0];
-        if (initials.size() > kMaxAcronym) break;
-        if (initials.size() >= 2) out.push_back(initials);
-        if (initials.size() >= 3) {
-          std::string sorted = initials;
-          std::sort(sorted.begin(), sorted.end());
-          out.push_back("~" + sorted);
+    for (std::uint32_t member : members_[v]) {
+      const std::vector<NameWord>& words = names_.words[member];
+      for (std::size_t start = 0; start < words.size(); ++start) {
+        std::string initials;
+        for (std::size_t i = start; i < words.size(); ++i) {
+          const NameWord& w = words[i];
+          if (w.stop || w.digits) continue;
+          initials += w.text[0];
+          if (initials.size() > kMaxAcronym) break;
+          if (initials.size() >= 2) out.push_back(initials);
+          if (initials.size() >= 3) {
+            std::string sorted = initials;
+            std::sort(sorted.begin(), sorted.end());
+            out.push_back("~" + sorted);
+          }
         }
       }
     }
@@ -255,16 +279,18 @@ class Search {
   // Pairs found through acronyms and authors, each once, by lower node.
   void CollectExtraPairs() {
     for (std::uint32_t v = 0; v < n_; ++v) {
-      for (const NameWord& w : Words(v)) {
-        if (!CanBeAcronym(w)) continue;
-        std::string sorted = w.text;
-        std::sort(sorted.begin(), sorted.end());
-        for (const std::string& key :
-             {BlockKey(v, 'a', w.text), BlockKey(v, 'a', "~" + sorted)}) {
-          auto found = expansions_.find(key);
-          if (found == expansions_.end()) continue;
-          for (std::uint32_t u : found->second) {
-            if (u != v) extra_pairs_.push_back(PairKey(u, v));
+      for (std::uint32_t member : members_[v]) {
+        for (const NameWord& w : names_.words[member]) {
+          if (!CanBeAcronym(w)) continue;
+          std::string sorted = w.text;
+          std::sort(sorted.begin(), sorted.end());
+          for (const std::string& key :
+               {BlockKey(v, 'a', w.text), BlockKey(v, 'a', "~" + sorted)}) {
+            auto found = expansions_.find(key);
+            if (found == expansions_.end()) continue;
+            for (std::uint32_t u : found->second) {
+              if (u != v) extra_pairs_.push_back(PairKey(u, v));
+            }
           }
         }
       }
@@ -388,6 +414,16 @@ class Search {
                : static_cast<double>(addresses_[v]) / static_cast<double>(all);
   }
 
+  std::string MainCity(std::uint32_t node) const {
+    const auto& list = cities_[node];
+    if (list.empty()) return "?";
+    return corpus_.cities.name(
+        std::max_element(
+            list.begin(), list.end(),
+            [](const auto& x, const auto& y) { return x.second < y.second; })
+            ->first);
+  }
+
   // kSameCity when the main city of one is a city of the other,
   // kOtherCity when both have cities and share none, else 0.
   unsigned Cities(std::uint32_t v, std::uint32_t u) const {
@@ -446,15 +482,32 @@ class Search {
     // A slip in a short word counts only beside other evidence.
     context.allow_slips =
         city == kSameCity || (found.author_weight > 0 && !dual);
-    NameLikeness like =
-        CompareNames(Words(v), weights_[v], Words(u), weights_[u], context);
-    double s = like.similarity;
-    if (like.evidence & kAcronym) {
-      const std::uint32_t holder = like.acronym_in == 0 ? v : u;
-      if (Words(holder).size() == 1) {
-        s *= AcronymShare(holder, like.acronym, holder == v ? u : v);
+    // The most alike names of the two nodes.
+    NameLikeness like;
+    double s = -1;
+    bool acronym_alone = false;
+    for (std::uint32_t x : members_[v]) {
+      for (std::uint32_t y : members_[u]) {
+        NameLikeness l = CompareNames(names_.words[x], weights_[x],
+                                      names_.words[y], weights_[y], context);
+        double ls = l.similarity;
+        bool alone = false;
+        if (l.evidence & (kAcronym | kKnownAcronym)) {
+          const std::uint32_t holder = l.acronym_in == 0 ? x : y;
+          alone = names_.words[holder].size() == 1;
+          if (alone && (l.evidence & kAcronym)) {
+            ls *= AcronymShare(l.acronym_in == 0 ? v : u, l.acronym,
+                               l.acronym_in == 0 ? u : v);
+          }
+        }
+        if (ls > s) {
+          s = ls;
+          like = std::move(l);
+          acronym_alone = alone;
+        }
       }
     }
+    s = std::max(s, 0.0);
     found.evidence = like.evidence | city;
     if (city == kOtherCity) s *= kOtherCityFactor;
     if (city == kSameCity && s >= kSameCityFloor) {
@@ -479,12 +532,10 @@ class Search {
     if (found.confidence < kMinConfidence) return;
     // An acronym alone never is the target of the name it stands for.
     bool v_target = Before(v, u);
-    if ((like.evidence & (kAcronym | kKnownAcronym)) &&
-        Words(like.acronym_in == 0 ? v : u).size() == 1) {
-      v_target = like.acronym_in != 0;
-    }
+    if (acronym_alone) v_target = like.acronym_in != 0;
     found.target = v_target ? v : u;
     found.variant = v_target ? u : v;
+    found.cities = MainCity(found.variant) + " / " + MainCity(found.target);
     std::uint32_t& best = best_[found.variant];
     Link link{found.variant, found.target, std::move(found)};
     if (best != kOut) {
@@ -519,7 +570,8 @@ class Search {
   const std::size_t n_;
   std::vector<std::int64_t> addresses_;
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cities_;
-  std::vector<std::vector<double>> weights_;
+  std::vector<std::vector<double>> weights_;         // by vertex
+  std::vector<std::vector<std::uint32_t>> members_;  // by node
   std::vector<std::vector<std::string>> places_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> blocks_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> expansions_;

@@ -98,6 +98,8 @@ struct Variant {
   double author_weight = 0;  // W
   // Up to kAuthorExamples shared names (author ids), heaviest first.
   std::vector<std::uint32_t> examples;
+  // The main city of each ("variant's / target's"; "?" for none).
+  std::string cities;
 };
 
 std::vector<Variant> FindVariants(const VariantInput& input);

@@ -157,7 +157,8 @@ TEST(CompareNames, NamePairsBothSidesOfEveryRule) {
       {"Acme Solar GmbH", "Acme Solar", true, "same words"},
       // Abbreviation: 4 letters or more begin the longer word...
       {"Univ Calif", "Univ California", true, "abbreviation"},
-      {"Univ Sci", "Univ Science", false, "different words"},
+      {"Univ Sci", "Univ Science", false,
+       "extra distinguishing word, different words"},
       // ...or a long common beginning, when the lengths differ.
       {"Univ Autonoma Madrid", "Univ Autonomous Madrid", true, "abbreviation"},
       {"Unipar", "Unipam", false, ""},

@@ -61,9 +61,10 @@ TEST_F(VariantSearch, NameVariantsPointToTheNameWithMoreAddresses) {
   Records(1, {"", "USA"});  // no first address field: no name
   const std::vector<Variant> found = Find();
   // Most confident first: the abbreviation (1) before the acronym (0.9).
+  // An acronym alone is never the target of the name it stands for.
   EXPECT_EQ(Lines(found),
             (std::vector<std::string>{"UnivPenn -> UnivPennsylvania",
-                                      "MassachusettsInstTechnol -> Mit"}));
+                                      "Mit -> MassachusettsInstTechnol"}));
   EXPECT_DOUBLE_EQ(found[0].confidence, 1);
   EXPECT_EQ(found[0].evidence, kAbbreviation);
   EXPECT_EQ(found[0].shared_authors, 0);
@@ -122,13 +123,13 @@ TEST_F(VariantSearch, AnAuthorAtBothInOneRecordGaveTwoAffiliations) {
 
 TEST_F(VariantSearch, WithoutLikeNamesTwoRareAuthorsAreNeeded) {
   Records(3, {"Swiss Fed Inst Technol", "Switzerland", {"Pergl, Jan"}});
-  Records(1, {"Eth", "Switzerland", {"Pergl, Jan"}});
+  Records(1, {"Polytech", "Switzerland", {"Pergl, Jan"}});
   EXPECT_TRUE(Find().empty());  // one: 1 - 2^-1 = 0.5
   Records(1, {"Swiss Fed Inst Technol", "Switzerland", {"Kreft, Holger"}});
-  Records(1, {"Eth", "Switzerland", {"Kreft, Holger"}});
+  Records(1, {"Polytech", "Switzerland", {"Kreft, Holger"}});
   const std::vector<Variant> found = Find();
   ASSERT_EQ(Lines(found),
-            (std::vector<std::string>{"Eth -> SwissFedInstTechnol"}));
+            (std::vector<std::string>{"Polytech -> SwissFedInstTechnol"}));
   EXPECT_DOUBLE_EQ(found[0].similarity, 0);
   EXPECT_DOUBLE_EQ(found[0].confidence, 0.75);
   EXPECT_EQ(found[0].evidence, 0u);
