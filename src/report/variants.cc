@@ -707,13 +707,25 @@ std::vector<Variant> FindVariants(const VariantInput& input) {
   // A candidate below the tick confidence: the line of its node's head,
   // to the root of the target (the other names of the node go to the
   // head, so a thesaurus that keeps the line takes them along).
+  // Most confident first; a line that would close a circle with those
+  // before it (two heads of different rounds pointing at each other) is
+  // left out.
+  std::vector<std::uint32_t> heads;
   for (std::uint32_t head = 0; head < n; ++head) {
-    if (!has_untick[head] || parent[head] != head) continue;
+    if (has_untick[head] && parent[head] == head) heads.push_back(head);
+  }
+  std::stable_sort(heads.begin(), heads.end(),
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     return untick[a].confidence > untick[b].confidence;
+                   });
+  std::vector<std::uint32_t> lines_up = up;  // with the lines kept so far
+  for (std::uint32_t head : heads) {
     const std::uint32_t target = Root(up, untick[head].target);
-    if (target == head) continue;
+    if (target == head || Root(lines_up, target) == head) continue;
     Variant line = untick[head];
     line.target = target;
     out.push_back(std::move(line));
+    lines_up[head] = target;
   }
   const auto& addresses = input.profile->addresses;
   std::sort(out.begin(), out.end(), [&](const Variant& a, const Variant& b) {
