@@ -303,7 +303,9 @@ bool OwnAcronym(std::span<const NameWord> words, std::size_t i) {
 bool NamesItself(std::span<const NameWord> words, std::size_t i) {
   const NameWord& w = words[i];
   if (w.digits || w.stop) return false;
-  const std::vector<std::string_view> known = KnownAcronymWords(w.key);
+  const std::vector<std::string_view> known =
+      w.known_acronym ? KnownAcronymWords(w.key)
+                      : std::vector<std::string_view>();
   if (!known.empty() &&
       std::all_of(known.begin(), known.end(), [&](std::string_view k) {
         return std::any_of(words.begin(), words.end(),
@@ -370,21 +372,20 @@ class Alignment {
         const std::string& key = words[i].key;
         if ((InPlaces(context_.places_a, key) &&
              InPlaces(context_.places_b, key)) ||
-            OneOf(kSiteWords, key) || OwnAcronym(words, i) ||
-            NamesItself(words, i)) {
+            words[i].site || OwnAcronym(words, i) || NamesItself(words, i)) {
           out.evidence |= kAddedPlace;
           continue;
         }
         const bool med_ctr = key == "med" && i + 1 < words.size() &&
                              words[i + 1].key == "ctr" && !used[i + 1];
-        if (OneOf(kGeneric, key) || med_ctr) {
+        if (words[i].generic || med_ctr) {
           unmatched += weights[i] * kGenericShare;
           *generic = true;
           continue;
         }
         unmatched += weights[i];
         *extra = true;
-        if (words[i].digits || OneOf(kDistinguishing, key)) {
+        if (words[i].digits || words[i].distinguishing) {
           distinguishing = true;
           field = field || !words[i].digits;
         }
@@ -488,6 +489,15 @@ class Alignment {
         Take(i, start, end, weight, used_x, used_y, swapped, out);
       }
       if (used_x[i] || acronym.size() < 3) continue;
+      // Only when every letter is an initial of the other name.
+      bool initials_all = true;
+      for (char c : acronym) {
+        initials_all = initials_all &&
+                       std::any_of(y.begin(), y.end(), [&](const NameWord& w) {
+                         return !w.stop && !w.digits && w.text[0] == c;
+                       });
+      }
+      if (!initials_all) continue;
       std::string sorted = acronym;
       std::sort(sorted.begin(), sorted.end());
       for (std::size_t start = 0; start < y.size() && !used_x[i]; ++start) {
@@ -531,7 +541,7 @@ class Alignment {
              std::span<const double> wy, std::array<bool, kMaxWords>& used_y,
              bool swapped, NameLikeness* out) {
     for (std::size_t i = 0; i < x.size(); ++i) {
-      if (used_x[i] || x[i].digits) continue;
+      if (used_x[i] || !x[i].known_acronym) continue;
       for (const KnownAcronym& known : kKnownAcronyms) {
         if (known.acronym != x[i].key) continue;
         std::array<std::size_t, 6> at{};
@@ -649,6 +659,14 @@ std::vector<NameWord> NameWords(std::string_view raw) {
       word.key = Key(word.text);
     }
     word.stop = OneOf(kStopWords, word.text);
+    if (!word.digits) {
+      word.generic = OneOf(kGeneric, word.key);
+      word.distinguishing = OneOf(kDistinguishing, word.key);
+      word.site = OneOf(kSiteWords, word.key);
+      word.known_acronym = std::any_of(
+          kKnownAcronyms.begin(), kKnownAcronyms.end(),
+          [&](const KnownAcronym& k) { return k.acronym == word.key; });
+    }
     words.push_back(std::move(word));
   }
   return words;

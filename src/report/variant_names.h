@@ -68,6 +68,11 @@ struct NameWord {
   std::string key;   // text with umlaut spellings and city names folded
   bool digits = false;
   bool stop = false;  // of, de, the, ...: left out of initials
+  // What kind of word it is, looked up once (variant_names.cc's tables):
+  bool generic = false;         // Univ, Inst, Coll, ...
+  bool distinguishing = false;  // Technol, Med, State, ...
+  bool site = false;            // Campus, Main
+  bool known_acronym = false;   // a word of the table of known acronyms
 };
 
 std::vector<NameWord> NameWords(std::string_view raw);

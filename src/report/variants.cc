@@ -19,6 +19,8 @@ constexpr std::size_t kMaxRounds = 8;
 // The names of a node (a merged group) compared in a round: its head's
 // and those of its members with the most addresses.
 constexpr std::size_t kMaxMembers = 6;
+// Acronyms are looked for from the first words of a name only.
+constexpr std::size_t kAcronymStarts = 3;
 
 // First words of a unit's name (a school, a department, ...).
 constexpr std::string_view kUnitWords[] = {"sch",  "dept", "fac", "div",
@@ -41,6 +43,10 @@ struct AuthorEvidence {
 struct Nodes {
   std::vector<std::uint32_t> of_vertex;  // node, or kOut
   std::vector<std::uint32_t> head;       // by node: the vertex it goes by
+  // By node: whether it is new in this round (every node in the first).
+  // Two nodes that were both there before were judged with the same
+  // evidence already.
+  std::vector<bool> fresh;
 };
 
 // A proposed merge of node `variant` into node `target`.
@@ -73,12 +79,28 @@ class Search {
     CollectExtraPairs();
     best_.assign(n_, kOut);
     std::vector<std::uint32_t> mark(n_, kOut);
-    std::size_t extra = 0;
+    // The extra pairs also by their higher node, for a fresh node's pairs
+    // with an older one below it.
+    std::vector<std::uint64_t> by_high;
+    for (std::uint64_t pair : extra_pairs_) {
+      by_high.push_back((pair << 32) | (pair >> 32));
+    }
+    std::sort(by_high.begin(), by_high.end());
+    std::size_t extra = 0, high = 0;
     for (std::uint32_t v = 0; v < n_; ++v) {
-      if (Words(v).empty()) continue;
+      // A pair is judged from its fresh node, from the lower one when both
+      // are fresh.
+      auto wanted = [&](std::uint32_t u) {
+        return u != v && (u > v || !nodes_.fresh[u]);
+      };
+      while (extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) < v) {
+        ++extra;
+      }
+      while (high < by_high.size() && (by_high[high] >> 32) < v) ++high;
+      if (Words(v).empty() || !nodes_.fresh[v]) continue;
       partners_.clear();
       auto add = [&](std::uint32_t u) {
-        if (u == v || mark[u] == v) return;
+        if (!wanted(u) || mark[u] == v) return;
         mark[u] = v;
         partners_.push_back(u);
       };
@@ -87,18 +109,16 @@ class Search {
         if (found == blocks_.end() || found->second.size() > kMaxBlock) {
           continue;
         }
-        for (std::uint32_t u : found->second) {
-          if (u > v) add(u);
-        }
-      }
-      while (extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) < v) {
-        ++extra;
+        for (std::uint32_t u : found->second) add(u);
       }
       for (; extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) == v;
            ++extra) {
         add(static_cast<std::uint32_t>(extra_pairs_[extra]));
       }
-      for (std::uint32_t u : partners_) Judge(v, u);
+      for (; high < by_high.size() && (by_high[high] >> 32) == v; ++high) {
+        add(static_cast<std::uint32_t>(by_high[high]));
+      }
+      for (std::uint32_t u : partners_) Judge(std::min(u, v), std::max(u, v));
     }
     std::vector<Link> out;
     for (std::uint32_t v = 0; v < n_; ++v) {
@@ -224,7 +244,9 @@ class Search {
         joined += w.key;
         if (w.digits) continue;
         add(w.key);
-        for (std::string_view word : KnownAcronymWords(w.key)) add(word);
+        if (w.known_acronym) {
+          for (std::string_view word : KnownAcronymWords(w.key)) add(word);
+        }
       }
       keys.push_back(BlockKey(v, 'j', joined));
     }
@@ -240,7 +262,8 @@ class Search {
     std::vector<std::string> out;
     for (std::uint32_t member : members_[v]) {
       const std::vector<NameWord>& words = names_.words[member];
-      for (std::size_t start = 0; start < words.size(); ++start) {
+      for (std::size_t start = 0;
+           start < words.size() && start < kAcronymStarts; ++start) {
         std::string initials;
         for (std::size_t i = start; i < words.size(); ++i) {
           const NameWord& w = words[i];
@@ -643,6 +666,7 @@ std::vector<Variant> FindVariants(const VariantInput& input) {
   std::iota(nodes.of_vertex.begin(), nodes.of_vertex.end(), 0u);
   nodes.head.resize(n);
   std::iota(nodes.head.begin(), nodes.head.end(), 0u);
+  nodes.fresh.assign(n, true);
   // Merges by vertex: the head vertex of the node each was merged into,
   // with the link's evidence; untick[v]: a candidate below the tick
   // confidence for the node that v heads.
@@ -678,13 +702,21 @@ std::vector<Variant> FindVariants(const VariantInput& input) {
     }
     if (!any) break;
     // The next round's nodes: one per root.
+    std::vector<bool> grew(n, false);  // by root: took a node in
+    for (const Link& link : links) {
+      if (link.found.confidence >= kTickConfidence) {
+        grew[Root(up, link.found.target)] = true;
+      }
+    }
     std::vector<std::uint32_t> node_of_root(n, kOut);
     nodes.head.clear();
+    nodes.fresh.clear();
     for (std::uint32_t v = 0; v < n; ++v) {
       const std::uint32_t r = Root(up, v);
       if (node_of_root[r] == kOut) {
         node_of_root[r] = static_cast<std::uint32_t>(nodes.head.size());
         nodes.head.push_back(r);
+        nodes.fresh.push_back(grew[r]);
       }
       nodes.of_vertex[v] = node_of_root[r];
     }
