@@ -298,8 +298,9 @@ bool OwnAcronym(std::span<const NameWord> words, std::size_t i) {
 }
 
 // True when the word stands for other words of its own name: a known
-// acronym whose words the name holds, or a word of 4 letters or fewer
-// before 3 words or more (Gfz German Res Ctr Geosci).
+// acronym whose words the name holds, or a first word of 3 letters or
+// fewer, or of up to 5 letters without a vowel, before 3 words or more
+// (Gfz German Res Ctr Geosci).
 bool NamesItself(std::span<const NameWord> words, std::size_t i) {
   const NameWord& w = words[i];
   if (w.digits || w.stop) return false;
@@ -313,8 +314,9 @@ bool NamesItself(std::span<const NameWord> words, std::size_t i) {
       })) {
     return true;
   }
-  return i == 0 && w.text.size() >= 2 && w.text.size() <= 4 &&
-         words.size() >= 4;
+  const bool vowel = w.text.find_first_of("aeiou") != std::string::npos;
+  return i == 0 && w.text.size() >= 2 && (w.text.size() <= 3 || !vowel) &&
+         w.text.size() <= 5 && words.size() >= 4;
 }
 
 bool InPlaces(std::span<const std::string> places, std::string_view key) {
@@ -359,6 +361,17 @@ class Alignment {
     Known(a_, wa_, used_a_, b_, wb_, used_b_, false, &out);
     Known(b_, wb_, used_b_, a_, wa_, used_a_, true, &out);
     if (matched_ == 0) return out;
+    // Names that share only generic and distinguishing words and the words
+    // of their common city, one with words of its own, are two bodies of
+    // one city (Nankai Univ, Tianjin Univ; Hebei Univ Technol, Tianjin Univ
+    // Technol): then no word passes as an added place.
+    bool core = false, own_words = false;
+    for (std::size_t k = 0; k < matched_; ++k) {
+      const NameWord& w = a_[pairs_[k].first];
+      core = core || !(w.stop || w.generic || w.distinguishing || w.digits ||
+                       (InPlaces(context_.places_a, w.key) &&
+                        InPlaces(context_.places_b, w.key)));
+    }
     double unmatched = 0;
     bool extra_a = false, extra_b = false, distinguishing = false;
     bool field = false;  // a distinguishing word that is not a number
@@ -370,7 +383,7 @@ class Alignment {
       for (std::size_t i = 0; i < words.size(); ++i) {
         if (used[i] || words[i].stop) continue;
         const std::string& key = words[i].key;
-        if ((InPlaces(context_.places_a, key) &&
+        if ((core && InPlaces(context_.places_a, key) &&
              InPlaces(context_.places_b, key)) ||
             words[i].site || OwnAcronym(words, i) || NamesItself(words, i)) {
           out.evidence |= kAddedPlace;
@@ -385,6 +398,7 @@ class Alignment {
         }
         unmatched += weights[i];
         *extra = true;
+        own_words = own_words || !words[i].digits;
         if (words[i].digits || words[i].distinguishing) {
           distinguishing = true;
           field = field || !words[i].digits;
@@ -393,10 +407,12 @@ class Alignment {
     };
     tally(a_, wa_, used_a_, &extra_a, &generic_a);
     tally(b_, wb_, used_b_, &extra_b, &generic_b);
-    if (extra_a != extra_b) {
-      out.appended = Appended(extra_a ? a_ : b_, extra_a ? used_a_ : used_b_);
-    }
     double s = matched_weight_ / (matched_weight_ + unmatched);
+    if (!core && own_words) {
+      s *= kOnlyPlaceFactor;
+      out.evidence |= kDifferentWords;
+    }
+
     if (out.evidence & kAcronym) s *= 0.9;
     if (out.evidence & kAcronymOtherOrder) s *= 0.8;
     std::sort(pairs_.begin(), pairs_.begin() + matched_);
@@ -405,6 +421,10 @@ class Alignment {
         out.evidence |= kReordered;
         break;
       }
+    }
+    if (extra_a != extra_b) {
+      out.appended = Appended(extra_a ? a_ : b_, extra_a ? used_a_ : used_b_,
+                              (out.evidence & kReordered) != 0);
     }
     out.unordered = s;
     if (out.evidence & kReordered) s *= context_.reorder_factor;
@@ -429,9 +449,10 @@ class Alignment {
 
  private:
   // Whether the unmatched words (those that count) of a name come after
-  // its matched ones, or are one word of 6 letters or fewer before them.
+  // its matched ones, or are one word of 6 letters or fewer before them
+  // in the same order (Gerpel Univ Estadual Oeste Parana).
   bool Appended(std::span<const NameWord> words,
-                const std::array<bool, kMaxWords>& used) const {
+                const std::array<bool, kMaxWords>& used, bool reordered) const {
     std::size_t first = words.size(), last = 0, before = 0, longest = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
       if (used[i]) {
@@ -448,7 +469,7 @@ class Alignment {
         return false;
       }
     }
-    return before == 0 || (before == 1 && longest <= 6);
+    return before == 0 || (before == 1 && longest <= 6 && !reordered);
   }
 
   void Match(std::size_t i, std::size_t j, double weight) {

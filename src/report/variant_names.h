@@ -104,6 +104,9 @@ enum Evidence : unsigned {
 
 // A generic word left out weighs this share of its weight.
 inline constexpr double kGenericShare = 0.25;
+// The factor when the matched words are only generic words and words of
+// the city both are in, and a name has words of its own.
+inline constexpr double kOnlyPlaceFactor = 0.3;
 
 // What the caller knows of the two names beyond their words.
 struct NameContext {

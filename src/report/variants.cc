@@ -546,9 +546,16 @@ class Search {
       s /= 2;
       found.author_weight = 0;
       found.evidence |= kOneAuthorAtBoth;
-    } else if (dual_one_city && s >= kSameCityFloor) {
-      found.author_weight += kOneCityAuthorWeight;
+    } else if (dual_one_city) {
+      // Two names of one city on one author in one record: one body
+      // under two names when the names are alike, else two affiliations,
+      // whose authors tell nothing.
       found.evidence |= kOneAuthorOneCity;
+      if (s >= kMinConfidence) {
+        found.author_weight += kOneCityAuthorWeight;
+      } else {
+        found.author_weight = 0;
+      }
     }
     found.similarity = s;
     found.confidence = s + (1 - std::exp2(-found.author_weight));

@@ -75,7 +75,8 @@ inline constexpr double kSameCityPull = 0.3;
 // further words not distinguishing, variant_names.h), in the same city.
 inline constexpr double kContainedSameCity = 0.9;
 // The author weight that one author naming both, in one city, in one
-// record adds (when the names are alike, kSameCityFloor or more).
+// record adds when the names are alike (kMinConfidence or more); when they
+// are not, the authors count nothing.
 inline constexpr double kOneCityAuthorWeight = 0.5;
 inline constexpr std::size_t kMaxBlock = 200;
 inline constexpr std::size_t kMaxAuthorSpread = 20;
