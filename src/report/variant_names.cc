@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, 24> kStopWords = {
     "und", "am",  "an",  "der", "del", "do", "dos", "van"};
 // Words that make another institution of the same place (a field, a
 // kind, a level).
-constexpr std::array<std::string_view, 55> kDistinguishing = {
+constexpr std::array<std::string_view, 58> kDistinguishing = {
     "technol",      "tech",       "polytech",   "acad",      "state",
     "natl",         "fed",        "normal",     "med",       "agr",
     "sci",          "hlth",       "astron",     "astrophys", "engn",
@@ -60,10 +60,13 @@ constexpr std::array<std::string_view, 55> kDistinguishing = {
     "catholic",     "pontificia", "pontifical", "free",      "vrije",
     "autonoma",     "autonomous", "amer",       "american",  "open",
     "metropolitan", "int",        "estadual",   "estado",    "north",
-    "south",        "east",       "west",       "cent",      "appl"};
-// Words that name the kind of body and are often left out.
-constexpr std::array<std::string_view, 13> kGeneric = {
-    "univ", "inst",     "coll",  "res",        "ctr",        "hosp", "sch",
+    "south",        "east",       "west",       "cent",      "appl",
+    "hosp",         "hop",        "clin"};
+// Words that name the kind of body and are often left out. Hosp, Hop and
+// Clin are not among them but distinguishing: a university's hospital is
+// mostly a body of its own.
+constexpr std::array<std::string_view, 12> kGeneric = {
+    "univ", "inst",     "coll",  "res",        "ctr",        "sch",
     "fdn",  "fundacao", "assoc", "associacao", "consortium", "fund"};
 // Words that name a site of the institution.
 constexpr std::array<std::string_view, 3> kSiteWords = {"campus", "main",
@@ -389,9 +392,7 @@ class Alignment {
           out.evidence |= kAddedPlace;
           continue;
         }
-        const bool med_ctr = key == "med" && i + 1 < words.size() &&
-                             words[i + 1].key == "ctr" && !used[i + 1];
-        if (words[i].generic || med_ctr) {
+        if (words[i].generic) {
           unmatched += weights[i] * kGenericShare;
           *generic = true;
           continue;

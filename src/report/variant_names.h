@@ -95,7 +95,7 @@ enum Evidence : unsigned {
   kAcronymOtherOrder = 1u << 13,
   kKnownAcronym = 1u << 14,
   kAddedPlace = 1u << 15,   // a city, country, campus or own acronym word
-  kGenericWord = 1u << 16,  // Univ, Inst, Coll, Res, Ctr, Med Ctr, Hosp, Sch
+  kGenericWord = 1u << 16,  // Univ, Inst, Coll, Res, Ctr, Sch, Fdn, ...
   // Set by the variant search (variants.h):
   kSameCity = 1u << 17,
   kOtherCity = 1u << 18,

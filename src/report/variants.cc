@@ -208,9 +208,9 @@ class Search {
         add_words(corpus_.countries.name(
             in_.countries->name_of_vertex[Country(node)]));
       }
-      for (const auto& [city, count] : cities_[node]) {
-        add_words(corpus_.cities.name(city));
-      }
+      // The main city only: a name that adds another of its cities is
+      // likely another campus or body.
+      if (!cities_[node].empty()) add_words(MainCity(node));
     }
   }
 
