@@ -1,51 +1,81 @@
 // How alike two institution names are, judged from their raw forms (the
 // folded first address field, name_forms.h), which keep the blanks between
-// the words that the normalised names have lost.
+// the words that the normalised names have lost. The variant search
+// (variants.h) adds what the cities and authors say.
 //
 // Words. A raw form is cut into words: runs of letters (ASCII letters and
 // other bytes from 0x80) and runs of digits; every other byte separates.
 // Letters are lower-cased and the accented Latin letters of UTF-8 (U+00C0
 // to U+017F) lose their accents (e acute -> e, sharp s -> ss, ae ligature
 // -> ae, o slash -> o, l stroke -> l). A legal form (GmbH, Inc, Ltd, Co,
-// ...) after the first word is dropped. At most kMaxWords words are kept.
+// ...) after the first word is dropped, and so are the letters of an
+// ordinal after its digits (1st, 2nd). At most kMaxWords words are kept.
 // Each word also has a key for comparing: the German umlaut spellings
 // folded (ae -> a, oe -> o, ue -> u: Muenchen = Munchen) and a few city
 // names in English mapped to their own language's form (Munich -> Munchen,
-// Cologne -> Koln, Gothenburg -> Goteborg, ...).
+// Cologne -> Koln, Gothenburg -> Goteborg, ...). A number's key has no
+// leading zeros (06 = 6); after the first word, a Roman numeral up to 39
+// and an ordinal or number word (first, second, ..., primo, ondokuz) is a
+// number too (Univ Paris VI = Univ Paris 6). Each word's kind is looked up
+// once: stop (of, de, the, ...), generic (Univ, Inst, Coll, Res, Ctr, Sch,
+// Fdn, Assoc, ...), distinguishing (a field, kind or level: Technol, Sci,
+// Med, Hlth, Engn, Agr, State, Natl, Fed, Normal, Rural, Catolica, Free,
+// Hosp, Clin, North, ...), site (Campus, Main), known acronym.
 //
 // Word matches, tried in this order, each word used once, greedily from
 // the first word on:
-//   same           equal keys (a different spelling when the texts differ)
+//   same           equal keys (a different spelling, or a number written
+//                  another way, when the texts differ)
 //   abbreviation   the shorter word (4 letters or more) begins the longer
 //                  (Penn, Pennsylvania); or the two differ in length and
 //                  share a beginning of 5 letters or more that is 4/5 of
 //                  the shorter (Autonoma, Autonomous); or one is a compass
 //                  letter n, s, e, w and the other begins with north,
 //                  south, east, west
-//   spelling       both 7 letters or more, one edit apart (Nijmegan,
-//                  Nijmegen)
+//   spelling       both 7 letters or more, one edit apart (an insertion, a
+//                  deletion, a substitution or two neighbours swapped:
+//                  Nijmegan, Nijmegen)
+//   slip           with NameContext::allow_slips only: words of 4 to 6
+//                  letters one edit apart (Sate, State)
+//   initial        a single letter (no compass letter, no stop word) and a
+//                  word of 3 letters or more it begins (J Fourier Univ,
+//                  Joseph Fourier Univ); it weighs as its lighter side
 //   acronym        a word of 3 to 10 letters (2 when its name has other
 //                  words) is the initials of 2 or more consecutive words of
 //                  the other name that are still unmatched, stop words (of,
 //                  de, the, ...) and numbers skipped (MIT = Massachusetts
-//                  Inst Technol)
+//                  Inst Technol); or, 3 letters or more, those initials in
+//                  another order (the acronym of the name in another
+//                  language: Cnrs, Natl Ctr Sci Res)
+//   known acronym  a word of the table in variant_names.cc (Suny, Va,
+//                  Cnrs, Csic, Infn, Eth, ...) and all the words of one of
+//                  its names, in any order
 // Numbers match only the same number.
 //
 // Similarity. Every word has a weight, the rarer the heavier (WordWeights:
 // ln((N + 1) / (df + 0.5)) over the N names searched, df the names holding
 // the word). With M the weight of the matched words (a pair counts the mean
 // of its two sides; an acronym, half of the acronym and its words) and U
-// that of the unmatched ones, s = M / (M + U), then
-//   x 0.9 when an acronym took part,
-//   x 0.6 when the matched words come in another order (Washington Univ,
+// that of the unmatched ones, s = M / (M + U). Unmatched words that count
+// nothing: stop words, site words, a word that stands for its own name
+// (initials of its other words in order, or a known acronym whose words
+// the name holds, or a first word of up to 3 letters, or up to 5 without a
+// vowel, before 3 words or more: Ufrn, Gfz), and a word of the places
+// (city, country) of both names (NameContext). An unmatched generic word
+// weighs kGenericShare of its weight. Then
+//   x kOnlyPlaceFactor when the matched words are all stop, generic,
+//         distinguishing, numbers or places of both, and a name has a word
+//         of its own (then no place word counts nothing),
+//   x 0.9 when an acronym took part, x 0.8 more for one in another order,
+//   x NameContext::reorder_factor (0.6 unless the caller knows better)
+//         when the matched words come in another order (Washington Univ,
 //         Univ Washington name two universities as often as one),
 //   x 0.5 when both names have words the other lacks (Univ Calif Berkeley,
-//         Univ Calif Irvine),
+//         Univ Calif Irvine), x 0.3 when one of them is a distinguishing
+//         word that is not a number,
 //   x 0.4 when only one has words the other lacks and one of them is
-//         distinguishing: a number or a word that makes another institution
-//         of the same place (Univ, Inst, Coll, Technol, Tech, Polytech, Acad,
-//         Sch, Hosp, Ctr, Lab, State, Natl, Fed, Normal, Med, Agr: Univ
-//         Sydney, Univ Sydney Technol).
+//         distinguishing or a number (Univ Sydney, Univ Sydney Technol;
+//         Univ Montpellier, Univ Montpellier 3).
 // Names whose words, joined, are the same letters have s = 1 (Univ Penn,
 // Univpenn); so do names of the same words that differ only in what the
 // words leave out (North-West Univ, North West Univ; Acme GmbH, Acme).
