@@ -135,7 +135,8 @@ class BrowserTest(unittest.TestCase):
                 data = report_data(out)
                 self.assertEqual(count.nodes,
                                  min(300, data["summary"]["institutions"]))
-                self.assertEqual(count.scripts, 2)  # the data and the code
+                # The data, the variants table's code and the map's code.
+                self.assertEqual(count.scripts, 3)
                 self.assertEqual(count.images, 0)
 
     def test_screenshot_is_not_blank(self):
@@ -159,7 +160,7 @@ class BrowserTest(unittest.TestCase):
         page, url = self.open_page("hostile")
         self.assertEqual(page.problems(url), [])
         self.assertEqual(page.evaluate(
-            "document.querySelectorAll('script').length"), 2)
+            "document.querySelectorAll('script').length"), 3)
         self.assertEqual(page.evaluate(
             "document.querySelectorAll('img').length"), 0)
         labels = page.evaluate(
