@@ -219,7 +219,7 @@ struct KnownAcronym {
   std::string_view acronym;
   std::array<std::string_view, 6> words;  // "" after the last
 };
-constexpr std::array<KnownAcronym, 30> kKnownAcronyms = {{
+constexpr std::array<KnownAcronym, 44> kKnownAcronyms = {{
     {"suny", {"state", "univ", "new", "york"}},
     {"cuny", {"city", "univ", "new", "york"}},
     {"va", {"vet", "affairs"}},
@@ -250,6 +250,20 @@ constexpr std::array<KnownAcronym, 30> kKnownAcronyms = {{
     {"ufz", {"helmholtz", "ctr", "environm", "res"}},
     {"gfz", {"german", "res", "ctr", "geosci"}},
     {"idiv", {"german", "ctr", "integrat", "biodivers", "res"}},
+    {"inpa", {"natl", "inst", "amazon", "res"}},
+    {"inpa", {"natl", "inst", "amazonian", "res"}},
+    {"inpa", {"inst", "nacl", "pesquisas", "amazonia"}},
+    {"inpe", {"natl", "inst", "space", "res"}},
+    {"inra", {"natl", "inst", "agr", "res"}},
+    {"cnr", {"natl", "res", "council"}},
+    {"cnr", {"consiglio", "nazl", "ric"}},
+    {"conicet", {"consejo", "nacl", "invest", "cient", "tecn"}},
+    {"cirad", {"ctr", "cooperat", "int", "rech", "agron", "dev"}},
+    {"rspb", {"royal", "soc", "protect", "birds"}},
+    {"catie", {"ctr", "agron", "trop", "invest", "ensenanza"}},
+    {"embl", {"european", "mol", "biol", "lab"}},
+    {"ebi", {"european", "bioinformat", "inst"}},
+    {"esalq", {"escola", "super", "agr", "luiz", "queiroz"}},
 }};
 
 // The evidence a loose match of two unequal words gives, or 0.
@@ -322,6 +336,23 @@ bool NamesItself(std::span<const NameWord> words, std::size_t i) {
          w.text.size() <= 5 && words.size() >= 4;
 }
 
+// True when the word is one of the words that a known acronym of its own
+// name stands for, the acronym matched in the other name (Inpa; Natl Inst
+// Amazon Res Inpa: Natl, Inst, Amazon, Res).
+bool SpelledOut(std::span<const NameWord> words,
+                const std::array<bool, kMaxWords>& used, std::size_t i) {
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const NameWord& w = words[k];
+    if (!w.known_acronym || !used[k]) continue;
+    const std::vector<std::string_view> spelled = KnownAcronymWords(w.key);
+    if (std::find(spelled.begin(), spelled.end(), words[i].key) !=
+        spelled.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool InPlaces(std::span<const std::string> places, std::string_view key) {
   return std::find(places.begin(), places.end(), key) != places.end();
 }
@@ -388,7 +419,8 @@ class Alignment {
         const std::string& key = words[i].key;
         if ((core && InPlaces(context_.places_a, key) &&
              InPlaces(context_.places_b, key)) ||
-            words[i].site || OwnAcronym(words, i) || NamesItself(words, i)) {
+            words[i].site || OwnAcronym(words, i) ||
+            SpelledOut(words, used, i) || NamesItself(words, i)) {
           out.evidence |= kAddedPlace;
           continue;
         }
