@@ -21,6 +21,7 @@ constexpr std::size_t kMaxRounds = 8;
 constexpr std::size_t kMaxMembers = 6;
 // Acronyms are looked for from the first words of a name only.
 constexpr std::size_t kAcronymStarts = 3;
+constexpr std::size_t kShortAcronym = 6;
 
 // First words of a unit's name (a school, a department, ...).
 constexpr std::string_view kUnitWords[] = {"sch",  "dept", "fac", "div",
@@ -269,9 +270,13 @@ class Search {
           const NameWord& w = words[i];
           if (w.stop || w.digits) continue;
           initials += w.text[0];
-          if (initials.size() > kMaxAcronym) break;
+          // From a later word, and in another order, acronyms are short.
+          if (initials.size() > (start == 0 ? kMaxAcronym : kShortAcronym)) {
+            break;
+          }
           if (initials.size() >= 2) out.push_back(initials);
-          if (initials.size() >= 3) {
+          if (start == 0 && initials.size() >= 3 &&
+              initials.size() <= kShortAcronym) {
             std::string sorted = initials;
             std::sort(sorted.begin(), sorted.end());
             out.push_back("~" + sorted);

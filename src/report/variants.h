@@ -13,7 +13,8 @@
 //     acronym (variant_names.h) also the words it stands for;
 //   - the same letters when their words are joined;
 //   - an acronym: a word of one is the initials of a run of words of the
-//     other (from one of its first 3 words), in order or in another order;
+//     other from its first word (up to kMaxAcronym letters), or from its
+//     second or third, or in another order (up to 6 letters);
 //   - an author (below).
 //
 // Evidence from the names: the similarity s of variant_names.h (words
