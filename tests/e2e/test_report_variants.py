@@ -25,7 +25,7 @@ LABELLED = ("decolonizing_citing_eu_01.txt",
             "blacksilicon_clarivate_nobom.txt",
             "tethnetests_genecol_1_500.txt")
 # What the labelled pairs must show at the tick confidence. The goal for
-# recall is 0.85; the search reaches 0.57 of these pairs so far (0.30
+# recall is 0.85; the search reaches 0.60 of these pairs so far (0.30
 # before cities and the further rules), so the test guards what it has.
 MIN_RECALL = 0.55
 MIN_PRECISION = 0.95
