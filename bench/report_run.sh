@@ -3,7 +3,8 @@
 # script run it generates an export (bench/gen_export.py), runs affilnet on
 # it (answer preset "N", so the import runs), then affilnet-report on the
 # run's tables, and prints both wall times, their ratio (report / run) and
-# the report's peak memory. Target: a ratio under 0.3. Then, when
+# the report's peak memory, both timed through a sync. Target: a ratio
+# under 0.3. Then, when
 # build/release/bench/bench_variants is at hand, the time of the variant
 # search alone on the run's tables (BM_VariantSearchOnRun, best of its
 # iterations) and the time the report took to read them.
@@ -44,11 +45,14 @@ rm -rf "$dir"; mkdir -p "$dir"
   --seed "$seed" 2>/dev/null
 records=$(grep -c '^PT ' "$dir/data.txt" || true)
 
-(cd "$dir" && /usr/bin/time -v -o "$scratch/run.time" "$bin" </dev/null \
-   >/dev/null 2>"$scratch/run.stderr") || {
+# Both are timed through a sync, so that neither leaves its writing to the
+# page cache for the other to pay for.
+sync
+(cd "$dir" && /usr/bin/time -v -o "$scratch/run.time" sh -c \
+   '"$0" </dev/null && sync' "$bin" >/dev/null 2>"$scratch/run.stderr") || {
   echo "affilnet failed:" >&2; cat "$scratch/run.stderr" >&2; exit 1; }
-/usr/bin/time -v -o "$scratch/report.time" "$report" --out "$scratch/out" \
-  "$dir" 2>"$scratch/report.stderr" || {
+/usr/bin/time -v -o "$scratch/report.time" sh -c '"$0" "$@" && sync' \
+  "$report" --out "$scratch/out" "$dir" 2>"$scratch/report.stderr" || {
   echo "affilnet-report failed:" >&2; cat "$scratch/report.stderr" >&2
   exit 1; }
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/standard_streams.h"
 #include "report/program.h"
 
 int main(int argc, char** argv) {
+  if (!core::OpenClosedStandardStreams()) return 1;
   std::vector<std::string> args(argv + 1, argv + argc);
   return report::RunReport(args, stdout, stderr);
 }

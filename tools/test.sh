@@ -9,12 +9,13 @@ need=()
 # The companion affilnet-report also needs pkg-config and the igraph C
 # library to build, and its tests a headless Chromium and PIL. The manual
 # pages are checked with groff, mandoc and man; the package is made with
-# dpkg-shlibdeps (dpkg-dev) and file.
+# dpkg-shlibdeps (dpkg-dev) and file. strace injects read errors into the
+# end-to-end runs.
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev clang-format python3 python3-dbfread \
            python3-pyte python3-networkx python3-igraph gdal-bin \
            pkg-config libigraph-dev libsimdjson-dev zlib1g-dev libcsv-dev chromium python3-pil \
-           groff-base mandoc man-db dpkg-dev file; do
+           groff-base mandoc man-db dpkg-dev file strace; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
     || need+=("$pkg")
 done
@@ -23,22 +24,17 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 fi
 
-jobs=$(nproc)
 clang-format --dry-run --Werror $(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' \
   'tests/*.h' 'bench/*.cc' 'fuzz/*.cc')
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$jobs"
-(cd build/release && ctest --output-on-failure -j "$jobs")
+tools/build_and_test.sh build/release -DCMAKE_BUILD_TYPE=Release
 # The .deb of the release tree installs, runs and removes (skipped
 # without root).
 tools/deb_check.sh build/release
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAFFILNET_SANITIZE=ON \
-  -DAFFILNET_BENCH=OFF
-cmake --build build/asan -j "$jobs"
-(cd build/asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$jobs")
+AFFILNET_TEST_ENV="UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" \
+  tools/build_and_test.sh build/asan -DCMAKE_BUILD_TYPE=Debug \
+  -DAFFILNET_SANITIZE=ON -DAFFILNET_BENCH=OFF
 
 # Benchmarks build in the release tree; one short smoke run each.
 for bench in build/release/bench/bench_*; do

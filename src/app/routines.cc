@@ -188,6 +188,9 @@ Status Isi(Console& console, stage::Context& ctx) {
     } while (!ctx.files.Exists(std::string(kInput)));
   }
 
+  // The tables change from here on: the network files of an earlier run
+  // must not stand beside them if this run stops before its own.
+  network::EraseNetworkFiles(ctx);
   return wos::RunImport(ctx, [&](const stage::Step& step) {
     routine.Step(step.line);
     Show(console, ctx, ScreenBefore(step));

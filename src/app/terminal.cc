@@ -46,12 +46,10 @@ std::string_view Sgr(Colour colour) {
 // character of that code (two bytes of UTF-8), other non-printing bytes as
 // '?' or a blank, so that the columns stay aligned.
 void AppendGlyph(unsigned char ch, std::string* out) {
-  if (ch < 0x20 || ch == 0x7F) {
-    *out += ' ';
+  if (const char glyph = ControlGlyph(ch)) {
+    *out += glyph;
   } else if (ch < 0x80) {
     *out += static_cast<char>(ch);
-  } else if (ch < 0xA0) {
-    *out += '?';
   } else {
     *out += static_cast<char>(0xC0 | (ch >> 6));
     *out += static_cast<char>(0x80 | (ch & 0x3F));
@@ -207,7 +205,10 @@ class TtyTerminal final : public Terminal {
 
 class PlainTerminal final : public Terminal {
  public:
-  explicit PlainTerminal(const Screen& screen) : screen_(screen) {}
+  // Output to a terminal (a run with only its input redirected) gets the
+  // control bytes of the text as the terminal form draws them.
+  explicit PlainTerminal(const Screen& screen)
+      : screen_(screen), to_terminal_(::isatty(STDOUT_FILENO) == 1) {}
   ~PlainTerminal() override { Restore(); }
 
   void Changed() override {}
@@ -248,7 +249,11 @@ class PlainTerminal final : public Terminal {
 
  private:
   void Send(const std::string& bytes) {
-    out_ += bytes;
+    if (to_terminal_) {
+      out_ += ForTerminal(bytes);
+    } else {
+      out_ += bytes;
+    }
     if (out_.size() >= kPlainFlushSize) FlushOutput();
   }
   void FlushOutput() {
@@ -257,6 +262,7 @@ class PlainTerminal final : public Terminal {
   }
 
   const Screen& screen_;
+  const bool to_terminal_;
   PlainText text_;
   std::string out_;
   char input_[256];
@@ -266,6 +272,23 @@ class PlainTerminal final : public Terminal {
 };
 
 }  // namespace
+
+char ControlGlyph(unsigned char ch) {
+  if (ch < 0x20 || ch == 0x7F) return ' ';
+  if (ch >= 0x80 && ch < 0xA0) return '?';
+  return 0;
+}
+
+std::string ForTerminal(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) {
+    if (c == '\n') continue;
+    if (const char glyph = ControlGlyph(static_cast<unsigned char>(c))) {
+      c = glyph;
+    }
+  }
+  return out;
+}
 
 std::unique_ptr<Terminal> NewTtyTerminal(const Screen& screen) {
   return std::make_unique<TtyTerminal>(screen);

@@ -10,8 +10,10 @@
 //
 // Without a terminal, standard output gets only the text written to the
 // screen, in order, without escape codes, and keys are bytes of standard
-// input; there is no progress row. The terminal's own state is restored on
-// every exit, including the signals that end the run.
+// input; there is no progress row. When standard output alone is a
+// terminal, the text's control bytes are drawn as ForTerminal says. The
+// terminal's own state is restored on every exit, including the signals that
+// end the run.
 #ifndef AFFILNET_APP_TERMINAL_H_
 #define AFFILNET_APP_TERMINAL_H_
 
@@ -44,6 +46,15 @@ class Terminal : public ScreenListener, public KeySource {
   // The screen keeps what it shows. Safe to call more than once.
   virtual void Restore() = 0;
 };
+
+// The glyph a terminal is sent for a control byte of the text, so that no
+// escape sequence of the data (a window title, a cleared screen) reaches
+// it: a blank for C0 and DEL, '?' for 0x80 to 0x9F; 0 for any other byte.
+char ControlGlyph(unsigned char ch);
+// `bytes` with every control byte but the line end written as its glyph:
+// the plain form's output when standard output is a terminal. Output to a
+// file or a pipe keeps its bytes as they are.
+std::string ForTerminal(std::string_view bytes);
 
 // Real terminal on file descriptors 0 and 1. REQUIRES: both are ttys.
 std::unique_ptr<Terminal> NewTtyTerminal(const Screen& screen);

@@ -29,6 +29,13 @@ struct ByteFiles::Handle {
   // A write that failed where it could not be reported (before a read); the
   // next write or the close reports it.
   int deferred_error = 0;
+  // The first read that failed in the operating system, for CheckReadWhole.
+  int read_error = 0;
+  // The file as opened: its size, and its version when the file system
+  // keeps versions.
+  std::uint64_t opened_size = 0;
+  bool has_version = false;
+  FileVersion opened;
 
   int Flush() {
     if (deferred_error != 0) {
@@ -63,6 +70,8 @@ int ByteFiles::Open(const std::string& name) {
   auto handle = std::make_unique<Handle>();
   if (fs_.Open(name, OpenMode::kReadShared, &handle->file) != 0) return -1;
   handle->name = name;
+  if (handle->file->Size(&handle->opened_size) != 0) handle->opened_size = 0;
+  handle->has_version = fs_.Version(name, &handle->opened) == 0;
   return Adopt(std::move(handle));
 }
 
@@ -125,11 +134,33 @@ std::size_t ByteFiles::Read(int handle, std::span<std::uint8_t> out) {
     h->read_ahead.resize(kBufferSize);
     std::size_t got = 0;
     int error = h->file->ReadAt(h->position, h->read_ahead, &got);
+    if (error != 0 && h->read_error == 0) h->read_error = error;
     h->read_ahead.resize(error != 0 ? 0 : got);
     h->read_start = h->position;
     if (h->read_ahead.empty()) break;
   }
   return done;
+}
+
+Status ByteFiles::CheckReadWhole(int handle, std::uint64_t bytes_read) {
+  Handle* h = Find(handle);
+  if (h == nullptr) return Status();
+  if (h->read_error != 0) {
+    return Report(report_, errors::ByteFileRead(h->name, h->read_error));
+  }
+  std::uint64_t size = 0;
+  bool changed = h->file->Size(&size) != 0 || size != bytes_read ||
+                 h->opened_size != bytes_read;
+  if (!changed && h->has_version) {
+    FileVersion now;
+    changed = fs_.Version(h->name, &now) != 0 ||
+              now.device != h->opened.device || now.inode != h->opened.inode ||
+              now.size != h->opened.size ||
+              now.modified_ns != h->opened.modified_ns ||
+              h->opened.size != bytes_read;
+  }
+  if (changed) return Report(report_, errors::ByteFileRead(h->name, 0));
+  return Status();
 }
 
 Status ByteFiles::Write(int handle, std::string_view data) {

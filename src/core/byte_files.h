@@ -31,6 +31,13 @@ class ByteFiles {
   // FREAD: up to out.size() bytes from the handle's position; the count
   // read, 0 at the end, on failure and for -1.
   std::size_t Read(int handle, std::span<std::uint8_t> out);
+  // After reading the handle to its end (`bytes_read` bytes from the
+  // start): reports BASE/1010 "Read error", Quit only, when a read of it
+  // failed in the operating system, or when it is not the file it was at
+  // the open: another size, another file under its name, or written
+  // meanwhile (as far as the file system tells). A file read short by an
+  // error or cut while read must not pass for the whole file.
+  Status CheckReadWhole(int handle, std::uint64_t bytes_read);
   // The file's length in bytes, the buffered writes counted; 0 for -1 and
   // when the file system cannot tell.
   std::uint64_t Size(int handle);

@@ -120,6 +120,10 @@ Error NoVariable(const std::string& name, Loc where) {
   return OnName({"BASE", 1003, "Variable does not exist", true, false}, name,
                 where);
 }
+Error ByteFileRead(const std::string& file, int os_code, Loc where) {
+  return OnFile({"BASE", 1010, "Read error", false, false}, file, os_code,
+                where);
+}
 Error ByteFileWrite(const std::string& file, int os_code, Loc where) {
   return OnFile({"BASE", 1011, "Write error", false, false}, file, os_code,
                 where);

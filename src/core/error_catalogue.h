@@ -70,6 +70,12 @@ Error NotInUse(const std::string& operation,
 // BASE: names, byte files and the run as a whole.
 Error NoVariable(const std::string& name,
                  Loc where = Loc::Current());  // 1003, Retry only
+// 1010, Quit only: a byte file read to its end that did not give all of
+// itself: a read failed in the operating system (`os_code`), or the file
+// changed while it was read (0). The rest of the run would take part of the
+// file for the whole.
+Error ByteFileRead(const std::string& file, int os_code,
+                   Loc where = Loc::Current());
 // 1011, Quit only: a byte-file write (FWRITE) that could not be done.
 Error ByteFileWrite(const std::string& file, int os_code,
                     Loc where = Loc::Current());

@@ -2,7 +2,8 @@
 // (and so echoed on the screen while console output is on):
 //
 //   *Vertices   n                 (no line end before it)
-//   1 "UnivAmsterdam"             one line per vertex, by number
+//   1 "UnivAmsterdam"             one line per vertex, by number; the
+//                                 label as text/pajek_label.h writes it
 //   ...
 //   *Edges
 //   10   11   3                   one line per edge, in key order of `both`
@@ -18,6 +19,7 @@
 #include "network/steps.h"
 #include "network/work_areas.h"
 #include "text/number.h"
+#include "text/pajek_label.h"
 #include "text/text.h"
 
 namespace network {
@@ -40,9 +42,8 @@ Status WriteVertices(Context& ctx, const WordFields& f) {
   RETURN_IF_ERROR(db.GoTop());
   while (!db.Eof()) {
     line = text::Ltrim(text::Str(db.Num(f.varnr)));
-    line += " \"";
-    line += text::Trim(db.Text(f.word));
-    line += '"';
+    line += ' ';
+    text::AppendPajekLabel(text::Trim(db.Text(f.word)), &line);
     RETURN_IF_ERROR(ctx.out.QOut(line));
     RETURN_IF_ERROR(db.Skip());
   }
@@ -86,7 +87,8 @@ Status WriteNetworkFiles(Context& ctx) {
   RETURN_IF_ERROR(db.FieldOf("varnr", &words.varnr));
   RETURN_IF_ERROR(db.CreateIndex("varnr", "varnr"));
 
-  RETURN_IF_ERROR(out.SetAlternateFile("mtrx.net", /*end_mark=*/false));
+  RETURN_IF_ERROR(
+      out.SetAlternateFile(kIntegerNetworkFile, /*end_mark=*/false));
   out.SetAlternate(true);
   RETURN_IF_ERROR(WriteVertices(ctx, words));
 
@@ -105,7 +107,8 @@ Status WriteNetworkFiles(Context& ctx) {
   // The printer file of the abstract export is not kept.
   ctx.files.Erase("temp.txt");
 
-  RETURN_IF_ERROR(out.SetAlternateFile("fmtrx.net", /*end_mark=*/false));
+  RETURN_IF_ERROR(
+      out.SetAlternateFile(kFractionalNetworkFile, /*end_mark=*/false));
   out.SetAlternate(true);
   db.Select(kWordsArea);
   RETURN_IF_ERROR(db.CreateIndex("varnr", "varnr"));

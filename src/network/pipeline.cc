@@ -16,7 +16,14 @@ constexpr stage::Step kNetworkSteps[] = {
 
 std::span<const stage::Step> NetworkSteps() { return kNetworkSteps; }
 
+void EraseNetworkFiles(stage::Context& ctx) {
+  // fmtrx.net first: it is what marks a finished run.
+  (void)ctx.files.Erase(kFractionalNetworkFile);
+  (void)ctx.files.Erase(kIntegerNetworkFile);
+}
+
 stage::Status RunNetwork(stage::Context& ctx, const stage::BeforeStep& before) {
+  EraseNetworkFiles(ctx);
   return stage::RunSteps(ctx, "Network", kNetworkSteps, before);
 }
 

@@ -11,6 +11,11 @@ namespace network {
 using core::Status;
 using stage::Context;
 
+// The two network files, written last by the stage, fmtrx.net at the very
+// end.
+inline constexpr char kIntegerNetworkFile[] = "mtrx.net";
+inline constexpr char kFractionalNetworkFile[] = "fmtrx.net";
+
 Status BuildVocabulary(Context& ctx);  // cs -> cs1, words
 Status AccumulateEdges(Context& ctx);  // cs1, words -> edgelist
 // Closes every table first: mtrx.net, fmtrx.net from words and edgelist.

@@ -8,7 +8,7 @@
 // numbered and the pairs counted.
 //
 // Names are interned: each distinct text gets a small id in order of first
-// appearance. Memory: three 32-bit ids per address, two per author link, one
+// appearance. Memory: four 32-bit ids per address, two per author link, one
 // 64-bit bound per record, and each distinct name once.
 #ifndef AFFILNET_REPORT_CORPUS_H_
 #define AFFILNET_REPORT_CORPUS_H_
@@ -51,6 +51,8 @@ class NameTable {
   std::vector<const std::string*> names_;  // keys of ids_, which stay put
 };
 
+inline constexpr std::int32_t kNoYear = 0;
+
 struct RunCounts {
   std::int64_t records = 0;  // rows of core
   std::int64_t records_with_addresses = 0;
@@ -69,6 +71,7 @@ struct Corpus {
   NameTable institutions;       // trailing blanks removed
   NameTable countries;          // trailing blanks removed
   NameTable raw_forms;          // folded first address fields
+  NameTable shown_forms;        // first address fields, blanks folded only
   NameTable authors;            // folded full names
   NameTable cities;             // address_city.h; may be left empty
   // Each author as first read (trailing blanks removed), by author id.
@@ -80,12 +83,20 @@ struct Corpus {
   // The city of each address (an id of cities), or empty when the model
   // was made without cities: the variant search then knows none.
   std::vector<std::uint32_t> address_city;
+  // The first address field as written (readable_names.h); may be empty
+  // in models made in memory, which then show the labels.
+  std::vector<std::uint32_t> address_shown;
   // In address order; an address names each author at most once.
   std::vector<AuthorLink> author_links;
   // Record k holds the addresses [record_ends[k-1], record_ends[k]), the
   // first from 0. A record is a run of consecutive address rows with the
   // same record key; records without addresses do not appear.
   std::vector<std::size_t> record_ends;
+  // The publication year (core.py) of each record of record_ends, and of
+  // every row of core, run after run (RunCounts::records each); kNoYear
+  // where core gives none. Either may be empty: no year is known.
+  std::vector<std::int32_t> record_year;
+  std::vector<std::int32_t> core_year;
 
   std::size_t address_count() const { return address_institution.size(); }
   std::size_t record_begin(std::size_t record) const {

@@ -32,7 +32,7 @@ double Rounded(double value) { return std::round(value * 10) / 10; }
 class FigureMaker {
  public:
   FigureMaker(const FigureInput& input, Figures* out)
-      : in_(input), out_(*out), m_(*input.measures) {}
+      : in_(input), out_(*out), m_(*input.measures), papers_(input.papers) {}
 
   Status Run() {
     out_.map_size = in_.map_size;
@@ -42,6 +42,9 @@ class FigureMaker {
     ChooseInstitutions();
     MakePairs();
     MakeCountries();
+    MakeCommunities();
+    out_.years = *in_.years;
+    out_.country_merges = *in_.country_merges;
     MakeVariants();
     return MakeMap();
   }
@@ -72,14 +75,24 @@ class FigureMaker {
     s.largest_component =
         m_.component_sizes.empty() ? 0 : m_.component_sizes.front();
     s.countries = static_cast<std::int64_t>(in_.countries->names.size());
+    s.filter = *in_.filter;
+    for (const YearRow& y : *in_.years) {
+      if (y.year == kNoYear) s.no_year = y.records;
+    }
+    s.looks_wrong = s.records <= 1 || s.addresses == 0;
   }
 
+  // Ties by `then` (when given), then by vertex number.
   std::vector<std::uint32_t> TopVertices(
-      const std::vector<std::int64_t>& figure, std::size_t limit) const {
+      const std::vector<std::int64_t>& figure, std::size_t limit,
+      const std::vector<std::int64_t>* then = nullptr) const {
     std::vector<std::uint32_t> all(VertexCount());
     std::iota(all.begin(), all.end(), 0u);
     return Top(std::move(all), limit, [&](std::uint32_t a, std::uint32_t b) {
       if (figure[a] != figure[b]) return figure[a] > figure[b];
+      if (then != nullptr && (*then)[a] != (*then)[b]) {
+        return (*then)[a] > (*then)[b];
+      }
       return a < b;
     });
   }
@@ -88,10 +101,12 @@ class FigureMaker {
     const auto by_addresses = TopVertices(addresses_, kTopRows);
     const auto by_degree = TopVertices(m_.degree, kTopRows);
     const auto by_strength = TopVertices(m_.fstrength, kTopRows);
-    map_vertices_ = TopVertices(m_.fstrength, in_.map_size);
+    const auto by_papers =
+        TopVertices(papers_->papers, kPageRows, &papers_->strength);
+    map_vertices_ = TopVertices(papers_->pstrength, in_.map_size);
     std::vector<std::uint32_t> shown;
     for (const std::vector<std::uint32_t>* list :
-         {&by_addresses, &by_degree, &by_strength,
+         {&by_addresses, &by_degree, &by_strength, &by_papers,
           static_cast<const std::vector<std::uint32_t>*>(&map_vertices_)}) {
       shown.insert(shown.end(), list->begin(), list->end());
     }
@@ -109,12 +124,17 @@ class FigureMaker {
     out_.top_by_addresses = rows(by_addresses);
     out_.top_by_degree = rows(by_degree);
     out_.top_by_strength = rows(by_strength);
+    out_.top_by_papers = rows(by_papers);
   }
 
   InstitutionRow MakeRow(std::uint32_t v) const {
     InstitutionRow row;
     row.vertex = v;
-    row.name = DisplayText(in_.institutions->names[v]);
+    row.name = DisplayText((*in_.readable)[v]);
+    row.label = DisplayText(in_.institutions->labels[v]);
+    row.papers = papers_->papers[v];
+    row.pstrength = papers_->pstrength[v];
+    row.mean_year = papers_->mean_year[v];
     if (country_of_[v] != kNoCountry) {
       row.country = DisplayText(in_.countries->names[country_of_[v]]);
     }
@@ -127,31 +147,48 @@ class FigureMaker {
     return row;
   }
 
+  enum class Measure { kPapers, kCount, kFraction };
+
+  // `names[v]`: the display name of vertex v, as read.
   static std::vector<PairRow> TopPairs(const CountedNetwork& network,
-                                       bool by_fraction) {
+                                       const std::vector<std::string>& names,
+                                       Measure measure, std::size_t limit) {
     std::vector<Edge> links;
     for (const Edge& e : network.edges) {
       if (e.low != e.high) links.push_back(e);
     }
-    auto top =
-        Top(std::move(links), kTopRows, [&](const Edge& a, const Edge& b) {
-          const std::int64_t x = by_fraction ? a.millionths : a.count;
-          const std::int64_t y = by_fraction ? b.millionths : b.count;
-          if (x != y) return x > y;
-          if (a.low != b.low) return a.low < b.low;
-          return a.high < b.high;
-        });
+    auto figure = [measure](const Edge& e) {
+      return measure == Measure::kPapers  ? e.papers
+             : measure == Measure::kCount ? e.count
+                                          : e.millionths;
+    };
+    auto top = Top(std::move(links), limit, [&](const Edge& a, const Edge& b) {
+      const std::int64_t x = figure(a);
+      const std::int64_t y = figure(b);
+      if (x != y) return x > y;
+      // Papers tie: the full count decides, as in the CSV tables.
+      if (measure == Measure::kPapers && a.count != b.count) {
+        return a.count > b.count;
+      }
+      if (a.low != b.low) return a.low < b.low;
+      return a.high < b.high;
+    });
     std::vector<PairRow> rows;
     for (const Edge& e : top) {
-      rows.push_back(PairRow{e, DisplayText(network.names[e.low]),
-                             DisplayText(network.names[e.high])});
+      rows.push_back(
+          PairRow{e, DisplayText(names[e.low]), DisplayText(names[e.high])});
     }
     return rows;
   }
 
   void MakePairs() {
-    out_.top_pairs_by_count = TopPairs(*in_.institutions, false);
-    out_.top_pairs_by_fraction = TopPairs(*in_.institutions, true);
+    const std::vector<std::string>& names = *in_.readable;
+    out_.top_pairs_by_count =
+        TopPairs(*in_.institutions, names, Measure::kCount, kTopRows);
+    out_.top_pairs_by_fraction =
+        TopPairs(*in_.institutions, names, Measure::kFraction, kTopRows);
+    out_.top_pairs_by_papers =
+        TopPairs(*in_.institutions, names, Measure::kPapers, kPageRows);
   }
 
   void MakeCountries() {
@@ -180,13 +217,108 @@ class FigureMaker {
       if (e.low != e.high) continue;
       rows[e.low].domestic = e.count;
       rows[e.low].domestic_millionths = e.millionths;
+      rows[e.low].domestic_papers = e.papers;
+    }
+    const VertexPapers& p = *in_.country_papers;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      rows[k].papers = p.papers[k];
+      rows[k].strength = p.strength[k];
+      rows[k].fstrength = p.fstrength[k];
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const CountryRow& a, const CountryRow& b) {
-                       return a.addresses > b.addresses;
+                       return a.papers > b.papers;
                      });
+    if (rows.size() > kPageRows) rows.resize(kPageRows);
     out_.countries = std::move(rows);
-    out_.top_country_pairs = TopPairs(*in_.countries, false);
+    for (const Edge& e : in_.countries->edges) {
+      if (e.low != e.high) ++out_.country_pairs_total;
+    }
+    out_.top_country_pairs = TopPairs(*in_.countries, in_.countries->names,
+                                      Measure::kPapers, kPageRows);
+  }
+
+  // Each community named by its three institutions of most papers and the
+  // country of most papers among its institutions; papers inside (a pair
+  // of two of its institutions) and to others (a record that also names an
+  // institution of another community).
+  void MakeCommunities() {
+    const std::size_t count = m_.community_sizes.size();
+    const std::size_t shown = std::min(count, kCommunityRows);
+    std::vector<std::vector<std::uint32_t>> members(shown);
+    std::vector<std::unordered_map<std::uint32_t, std::int64_t>> countries(
+        shown);
+    for (std::uint32_t v = 0; v < VertexCount(); ++v) {
+      const auto c = static_cast<std::size_t>(m_.community[v]);
+      if (c >= shown) continue;
+      members[c].push_back(v);
+      if (country_of_[v] != kNoCountry) {
+        countries[c][country_of_[v]] += papers_->papers[v];
+      }
+    }
+    std::vector<CommunityRow> rows(shown);
+    for (std::size_t c = 0; c < shown; ++c) {
+      CommunityRow& row = rows[c];
+      row.community = static_cast<std::int32_t>(c);
+      row.size = m_.community_sizes[c];
+      auto top = Top(members[c], 3, [&](std::uint32_t a, std::uint32_t b) {
+        if (papers_->papers[a] != papers_->papers[b]) {
+          return papers_->papers[a] > papers_->papers[b];
+        }
+        return a < b;
+      });
+      for (std::uint32_t v : top) {
+        if (!row.name.empty()) row.name += "; ";
+        row.name += DisplayText((*in_.readable)[v]);
+      }
+      std::uint32_t best = kNoCountry;
+      std::int64_t most = -1;
+      for (const auto& [k, papers] : countries[c]) {
+        if (papers > most || (papers == most && k < best)) {
+          best = k;
+          most = papers;
+        }
+      }
+      if (best != kNoCountry) {
+        row.country = DisplayText(in_.countries->names[best]);
+      }
+    }
+    const Corpus& corpus = *in_.corpus;
+    std::vector<std::uint32_t> vertices;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> in_record;
+    for (std::size_t r = 0; r < corpus.record_ends.size(); ++r) {
+      vertices.clear();
+      for (std::size_t a = corpus.record_begin(r); a < corpus.record_ends[r];
+           ++a) {
+        vertices.push_back(in_.institution_numbering
+                               ->vertex_of_name[corpus.address_institution[a]]);
+      }
+      std::sort(vertices.begin(), vertices.end());
+      vertices.erase(std::unique(vertices.begin(), vertices.end()),
+                     vertices.end());
+      in_record.clear();
+      for (std::uint32_t v : vertices) {
+        in_record.emplace_back(m_.community[v], v);
+      }
+      std::sort(in_record.begin(), in_record.end());
+      const bool several = !in_record.empty() &&
+                           in_record.front().first != in_record.back().first;
+      for (std::size_t i = 0; i < in_record.size();) {
+        std::size_t j = i;
+        while (j < in_record.size() &&
+               in_record[j].first == in_record[i].first) {
+          ++j;
+        }
+        const auto c = static_cast<std::size_t>(in_record[i].first);
+        if (c < shown) {
+          if (j - i > 1) ++rows[c].papers_inside;
+          if (several) ++rows[c].papers_between;
+        }
+        i = j;
+      }
+    }
+    out_.communities = std::move(rows);
+    out_.communities_total = static_cast<std::int64_t>(count);
   }
 
   void MakeVariants() {
@@ -295,6 +427,7 @@ class FigureMaker {
   const FigureInput& in_;
   Figures& out_;
   const VertexMeasures& m_;
+  const VertexPapers* papers_;
   std::vector<std::int64_t> addresses_;
   std::vector<std::uint32_t> country_of_;
   std::vector<std::uint32_t> map_vertices_;

@@ -13,14 +13,22 @@
 #include <vector>
 
 #include "report/corpus.h"
+#include "report/country_names.h"
 #include "report/graph_measures.h"
 #include "report/networks.h"
+#include "report/papers.h"
+#include "report/record_filter.h"
 #include "report/variants.h"
 #include "report/vertex_profile.h"
+#include "report/years.h"
 
 namespace report {
 
 inline constexpr std::size_t kTopRows = 25;
+// The rows a table of the page holds (and sorts and searches); the CSV
+// files hold every row.
+inline constexpr std::size_t kPageRows = 2000;
+inline constexpr std::size_t kCommunityRows = 100;
 inline constexpr std::size_t kMapLabels = 30;
 // The page lists this many candidates, each with a tick box for the
 // thesaurus it writes.
@@ -47,13 +55,23 @@ struct Summary {
   std::int64_t components = 0;
   std::int64_t largest_component = 0;  // institutions in it
   std::int64_t countries = 0;
+  // What the records filter did and found (record_filter.h).
+  FilterCounts filter;
+  // Rows of core without a year.
+  std::int64_t no_year = 0;
+  // 0 or 1 records, or no addresses: the input is likely not an export.
+  bool looks_wrong = false;
 };
 
 struct InstitutionRow {
   std::uint32_t vertex = 0;
-  std::string name;     // display text (valid UTF-8)
+  std::string name;     // readable name, display text (valid UTF-8)
+  std::string label;    // the vertex label, display text
   std::string country;  // the most frequent country of its addresses
   std::int64_t addresses = 0;
+  std::int64_t papers = 0;
+  std::int64_t pstrength = 0;
+  double mean_year = 0;  // 0: none
   std::int64_t degree = 0;
   std::int64_t strength = 0;
   std::int64_t fstrength = 0;  // millionths
@@ -68,6 +86,19 @@ struct CountryRow {
   std::int64_t records = 0;   // records with an address in the country
   std::int64_t domestic = 0;  // self-pair count
   std::int64_t domestic_millionths = 0;
+  std::int64_t papers = 0;           // as records
+  std::int64_t domestic_papers = 0;  // self-pair papers
+  std::int64_t strength = 0;         // full counts with other countries
+  std::int64_t fstrength = 0;        // millionths
+};
+
+struct CommunityRow {
+  std::int32_t community = 0;
+  std::int64_t size = 0;           // institutions
+  std::string name;                // its three largest institutions (by papers)
+  std::string country;             // its main country (by papers), display text
+  std::int64_t papers_inside = 0;  // records with a pair inside it
+  std::int64_t papers_between = 0;  // records also naming another one
 };
 
 struct PairRow {
@@ -116,13 +147,20 @@ struct Figures {
   std::vector<std::uint32_t> top_by_addresses;  // rows of institutions
   std::vector<std::uint32_t> top_by_degree;
   std::vector<std::uint32_t> top_by_strength;
-  std::vector<PairRow> top_pairs_by_count;  // self-pairs left out
+  std::vector<std::uint32_t> top_by_papers;  // kPageRows, for the table
+  std::vector<PairRow> top_pairs_by_count;   // self-pairs left out
   std::vector<PairRow> top_pairs_by_fraction;
-  std::vector<CountryRow> countries;       // all, by addresses
-  std::vector<PairRow> top_country_pairs;  // international, by count
-  std::vector<VariantRow> variants;        // the first kVariantRows
-  std::int64_t variants_total = 0;         // the lines of variants.txt
-  std::vector<MapNode> map_nodes;          // strongest first
+  std::vector<PairRow> top_pairs_by_papers;  // kPageRows, for the table
+  std::vector<CountryRow> countries;         // all, by papers
+  std::vector<PairRow> top_country_pairs;    // international, by papers
+  std::vector<CountryMerge> country_merges;
+  std::vector<YearRow> years;
+  std::vector<CommunityRow> communities;  // largest first
+  std::int64_t communities_total = 0;
+  std::int64_t country_pairs_total = 0;  // international
+  std::vector<VariantRow> variants;      // the first kVariantRows
+  std::int64_t variants_total = 0;       // the lines of variants.txt
+  std::vector<MapNode> map_nodes;        // strongest first
   std::vector<MapLink> map_links;  // weakest first, so strong ones lie on top
   std::size_t map_size = 0;        // --top
 };
@@ -136,6 +174,12 @@ struct FigureInput {
   const Numbering* country_numbering = nullptr;
   const VertexProfile* profile = nullptr;  // of the institution vertices
   const std::vector<Variant>* variants = nullptr;
+  const std::vector<std::string>* readable = nullptr;  // by vertex
+  const VertexPapers* papers = nullptr;
+  const VertexPapers* country_papers = nullptr;
+  const std::vector<YearRow>* years = nullptr;
+  const FilterCounts* filter = nullptr;
+  const std::vector<CountryMerge>* country_merges = nullptr;
   std::size_t map_size = kDefaultMapSize;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "report/html_text.h"
+#include "report/input_notice.h"
 #include "report/page_assets.h"
 #include "report/report_data.h"
 #include "report/svg_map.h"
@@ -28,14 +29,81 @@ std::string NameOrNone(const std::string& name, const char* none) {
 
 // --- Sections -------------------------------------------------------------
 
+std::string YearText(std::int32_t year) {
+  return year == kNoYear ? std::string("no year") : std::to_string(year);
+}
+
+std::string MeanYear(double year) {
+  if (year <= 0) return "";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", year);
+  return buffer;
+}
+
+// The page's first rows of a table that holds up to kPageRows.
+constexpr std::size_t kShownRows = kTopRows;
+
+std::string MoreRows(std::size_t held, std::int64_t total, const char* file) {
+  std::string note = "Click a heading to sort, type to filter";
+  if (static_cast<std::int64_t>(held) < total) {
+    note += " (the page holds the first " +
+            Count(static_cast<std::int64_t>(held)) + " of " + Count(total) +
+            " rows";
+  } else {
+    note += " (all " + Count(total) + " rows";
+  }
+  note += "; every row is in ";
+  note += file;
+  note += ").";
+  return note;
+}
+
+void MeasuresNote(std::string* out) {
+  *out +=
+      "<p class=\"note\"><strong>Papers</strong>: the records that name an "
+      "institution (or country), or both of a pair. <strong>Full "
+      "count</strong>: 1 for every pair of addresses of a record, as in "
+      "mtrx.net, so a record of N addresses adds N(N&#8722;1)/2. "
+      "<strong>Fractional count</strong>: 2/N&#178; for every pair of a "
+      "record with N addresses, as in fmtrx.net, so each record weighs "
+      "less than 1 however many addresses it has. Tables rank by papers; "
+      "an institution's full and fractional counts are the sums over its "
+      "pairs with others.</p>";
+}
+
 void SummarySection(const Figures& f, std::string* out) {
   const Summary& s = f.summary;
-  if (s.addresses == 0) {
+  if (s.looks_wrong) {
     *out +=
-        "<p class=\"note\"><strong>No addresses.</strong> The run "
-        "directories hold no address that takes part in the network, so "
-        "there are no institutions, countries or pairs to show.</p>";
+        "<p class=\"note notice\" id=\"input-notice\"><strong>Notice:"
+        "</strong> ";
+    std::string text = InputNotice(s.records, s.addresses);
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    AppendHtml(text, out);
+    *out += "</p>";
   }
+  MeasuresNote(out);
+  const FilterCounts& fc = s.filter;
+  std::string filters;
+  if (fc.filter.first_year != 0) {
+    filters += "Only the records of " + YearText(fc.filter.first_year) +
+               "&#8211;" + YearText(fc.filter.last_year) + " count (" +
+               Count(fc.outside_years) +
+               " records of other years or none "
+               "are left out). ";
+  }
+  if (fc.filter.max_institutions != 0) {
+    filters += Count(fc.over_limit) + " records that name more than " +
+               Count(fc.filter.max_institutions) +
+               " institutions are left out of every figure, the map and "
+               "the networks (--max-institutions). ";
+  }
+  *out += "<p class=\"note\">" + filters + Count(fc.many_records) +
+          " records name more than " + Count(kManyInstitutions) +
+          " institutions; they carry " + Percent(fc.many_pairs, fc.all_pairs) +
+          " of the full counts (pairs of addresses)";
+  *out += fc.filter.max_institutions != 0 ? " before they were left out." : ".";
+  *out += "</p>";
   HtmlTable t;
   t.columns = {{"Figure"}, {"Value", true}};
   auto row = [&](std::string label, std::string value) {
@@ -56,6 +124,10 @@ void SummarySection(const Figures& f, std::string* out) {
                                Percent(s.largest_component, s.institutions) +
                                " of the institutions)");
   row("Countries", Count(s.countries));
+  row("Records without a year", Count(s.no_year));
+  row("Records naming more than " + Count(kManyInstitutions) + " institutions",
+      Count(s.filter.many_records));
+  t.sortable = false;
   AppendTable(t, out);
 
   if (f.runs.size() > 1) {
@@ -71,52 +143,50 @@ void SummarySection(const Figures& f, std::string* out) {
                            Count(f.runs[i].records_with_addresses),
                            Count(f.runs[i].addresses)});
     }
+    runs.sortable = false;
     AppendTable(runs, out);
   }
 }
 
 void MapSection(const Figures& f, std::string* out) { AppendMap(f, out); }
 
-HtmlTable InstitutionTable(const Figures& f, std::string caption,
-                           const std::vector<std::uint32_t>& rows) {
+void InstitutionsSection(const Figures& f, std::string* out) {
+  *out +=
+      "<p class=\"note\">Names as the addresses most often write them; the "
+      "label (the vertex name in the network files and CSV tables) is in "
+      "the tooltip. Paper strength: the sum of the papers of its pairs with "
+      "other institutions. Degree: the other institutions an institution "
+      "shares a record with. Country: the most frequent country of its "
+      "addresses. "
+      "Mean year: of its papers with a year.</p>";
   HtmlTable t;
-  t.caption = std::move(caption);
+  t.caption = "Institutions by papers";
+  t.note = MoreRows(f.top_by_papers.size(), f.summary.institutions,
+                    "institutions.csv");
   t.columns = {{"#", true},
                {"Institution", false, true},
                {"Country"},
+               {"Papers", true},
+               {"Full count", true},
+               {"Fractional count", true},
+               {"Paper strength", true},
                {"Addresses", true},
                {"Degree", true},
-               {"Strength", true},
-               {"Fractional strength", true}};
+               {"Community", true},
+               {"Mean year", true}};
   t.empty = "No institutions.";
+  t.shown = kShownRows;
   std::int64_t rank = 0;
-  for (std::uint32_t i : rows) {
+  for (std::uint32_t i : f.top_by_papers) {
     const InstitutionRow& r = f.institutions[i];
     t.rows.push_back({Count(++rank), NameOrNone(r.name, "(no name)"),
-                      NameOrNone(r.country, "(none)"), Count(r.addresses),
-                      Count(r.degree), Count(r.strength),
-                      ShortFraction(r.fstrength)});
+                      NameOrNone(r.country, "(none)"), Count(r.papers),
+                      Count(r.strength), ShortFraction(r.fstrength),
+                      Count(r.pstrength), Count(r.addresses), Count(r.degree),
+                      Count(r.community + 1), MeanYear(r.mean_year)});
+    t.titles.push_back(r.label);
   }
-  return t;
-}
-
-void InstitutionsSection(const Figures& f, std::string* out) {
-  *out +=
-      "<p class=\"note\">Degree: the other institutions an institution "
-      "shares a record with. Strength: the sum of its pair counts with "
-      "them (fractional: 2/N&#178; per pair of a record with N addresses). "
-      "Self-pairs count in neither. Country: the most frequent country of "
-      "its addresses.</p>";
-  AppendTable(InstitutionTable(f, "Top " + Count(kTopRows) + " by addresses",
-                               f.top_by_addresses),
-              out);
-  AppendTable(InstitutionTable(f, "Top " + Count(kTopRows) + " by degree",
-                               f.top_by_degree),
-              out);
-  AppendTable(
-      InstitutionTable(f, "Top " + Count(kTopRows) + " by fractional strength",
-                       f.top_by_strength),
-      out);
+  AppendTable(t, out);
 }
 
 HtmlTable PairTable(std::string caption, std::string entity,
@@ -126,13 +196,16 @@ HtmlTable PairTable(std::string caption, std::string entity,
   t.columns = {{"#", true},
                {entity + " A", false, true},
                {entity + " B", false, true},
-               {"Count", true},
+               {"Papers", true},
+               {"Full count", true},
                {"Fractional count", true}};
   t.empty = "No pairs.";
+  t.shown = kShownRows;
   std::int64_t rank = 0;
   for (const PairRow& p : rows) {
     t.rows.push_back({Count(++rank), NameOrNone(p.low_name, "(no name)"),
-                      NameOrNone(p.high_name, "(no name)"), Count(p.edge.count),
+                      NameOrNone(p.high_name, "(no name)"),
+                      Count(p.edge.papers), Count(p.edge.count),
                       ShortFraction(p.edge.millionths)});
   }
   return t;
@@ -141,37 +214,116 @@ HtmlTable PairTable(std::string caption, std::string entity,
 void PairsSection(const Figures& f, std::string* out) {
   *out +=
       "<p class=\"note\">Pairs of two different institutions; self-pairs "
-      "are left out.</p>";
-  AppendTable(PairTable("Top " + Count(kTopRows) + " pairs by count",
-                        "Institution", f.top_pairs_by_count),
-              out);
-  AppendTable(PairTable("Top " + Count(kTopRows) + " pairs by fractional count",
-                        "Institution", f.top_pairs_by_fraction),
-              out);
+      "are left out. Papers: the records that name both.</p>";
+  HtmlTable t =
+      PairTable("Pairs by papers", "Institution", f.top_pairs_by_papers);
+  t.note = MoreRows(f.top_pairs_by_papers.size(),
+                    f.summary.edges - f.summary.self_pairs, "pairs.csv");
+  AppendTable(t, out);
 }
 
 void CountriesSection(const Figures& f, std::string* out) {
   *out +=
-      "<p class=\"note\">Countries as the import derived them from the "
-      "addresses (cs.country); country.net and fcountry.net hold the whole "
-      "country network, domestic pairs as self-pairs.</p>";
+      "<p class=\"note\">Countries from the addresses (cs.country), one "
+      "country under one name: spellings that differ in case, Turkey and "
+      "Turkiye, US state codes (with or without a ZIP code) as USA, and "
+      "England, Scotland, Wales and North Ireland as UK unless "
+      "--uk-nations. country.net, fcountry.net and pcountry.net hold the "
+      "whole country network, domestic pairs as self-pairs.";
+  if (!f.country_merges.empty()) {
+    *out += " Merged here: ";
+    for (std::size_t i = 0; i < f.country_merges.size(); ++i) {
+      if (i != 0) *out += ", ";
+      AppendHtml(DisplayText(f.country_merges[i].from), out);
+      *out += " &#8594; ";
+      AppendHtml(DisplayText(f.country_merges[i].to), out);
+    }
+    *out += ".";
+  }
+  *out += "</p>";
   HtmlTable t;
-  t.caption = "Countries by addresses";
-  t.columns = {{"#", true},         {"Country", false, true},
-               {"Addresses", true}, {"Share", true},
-               {"Records", true},   {"Domestic pairs", true}};
+  t.caption = "Countries by papers";
+  t.note = MoreRows(f.countries.size(), f.summary.countries, "countries.csv");
+  t.columns = {{"#", true},
+               {"Country", false, true},
+               {"Papers", true},
+               {"Full count", true},
+               {"Fractional count", true},
+               {"Addresses", true},
+               {"Share of addresses", true},
+               {"Domestic papers", true},
+               {"Domestic full count", true}};
   t.empty = "No countries.";
+  t.shown = kShownRows;
   std::int64_t rank = 0;
   for (const CountryRow& c : f.countries) {
     t.rows.push_back({Count(++rank), NameOrNone(c.name, "(none)"),
-                      Count(c.addresses),
+                      Count(c.papers), Count(c.strength),
+                      ShortFraction(c.fstrength), Count(c.addresses),
                       Percent(c.addresses, f.summary.addresses),
-                      Count(c.records), Count(c.domestic)});
+                      Count(c.domestic_papers), Count(c.domestic)});
   }
   AppendTable(t, out);
-  AppendTable(PairTable("Top " + Count(kTopRows) + " country pairs", "Country",
-                        f.top_country_pairs),
-              out);
+  HtmlTable pairs =
+      PairTable("Country pairs by papers", "Country", f.top_country_pairs);
+  pairs.note = MoreRows(f.top_country_pairs.size(), f.country_pairs_total,
+                        "country-pairs.csv");
+  AppendTable(pairs, out);
+}
+
+void YearsSection(const Figures& f, std::string* out) {
+  *out +=
+      "<p class=\"note\">Per publication year (core.py): the records, "
+      "those with addresses, those naming more than one institution and "
+      "more than one country, and the institutions and countries their "
+      "addresses name. --years restricts every figure to some years; "
+      "--period K writes the networks of every K years.</p>";
+  HtmlTable t;
+  t.note = "Every row is also in years.csv.";
+  t.columns = {{"Year"},
+               {"Records", true},
+               {"With addresses", true},
+               {"More than one institution", true},
+               {"More than one country", true},
+               {"Institutions", true},
+               {"Countries", true}};
+  t.empty = "No records.";
+  for (const YearRow& y : f.years) {
+    t.rows.push_back({YearText(y.year), Count(y.records),
+                      Count(y.with_addresses), Count(y.multi_institution),
+                      Count(y.multi_country), Count(y.institutions),
+                      Count(y.countries)});
+  }
+  AppendTable(t, out);
+}
+
+void CommunitiesSection(const Figures& f, std::string* out) {
+  *out +=
+      "<p class=\"note\">Communities of the whole institution network "
+      "(Leiden, modularity, on the fractional counts), each named by its "
+      "three institutions of most papers and its main country (of most "
+      "papers). Papers inside: records with two of its institutions; "
+      "papers to others: records that also name an institution of another "
+      "community.</p>";
+  HtmlTable t;
+  if (static_cast<std::int64_t>(f.communities.size()) < f.communities_total) {
+    t.note = "The " + Count(static_cast<std::int64_t>(f.communities.size())) +
+             " largest.";
+  }
+  t.columns = {{"#", true},
+               {"Community", false, true},
+               {"Main country"},
+               {"Institutions", true},
+               {"Papers inside", true},
+               {"Papers to others", true}};
+  t.empty = "No communities.";
+  t.shown = kShownRows;
+  for (const CommunityRow& c : f.communities) {
+    t.rows.push_back({Count(c.community + 1), c.name,
+                      NameOrNone(c.country, "(none)"), Count(c.size),
+                      Count(c.papers_inside), Count(c.papers_between)});
+  }
+  AppendTable(t, out);
 }
 
 void VariantsSection(const Figures& f, std::string* out) {
@@ -187,9 +339,11 @@ struct Section {
 constexpr Section kSections[] = {
     {"summary", "Summary", &SummarySection},
     {"map", "Map", &MapSection},
+    {"years", "Years", &YearsSection},
     {"institutions", "Institutions", &InstitutionsSection},
     {"pairs", "Pairs", &PairsSection},
     {"countries", "Countries", &CountriesSection},
+    {"communities", "Communities", &CommunitiesSection},
     {"variants", "Possible variants", &VariantsSection},
 };
 
@@ -207,20 +361,44 @@ void AppendTable(const HtmlTable& table, std::string* out) {
     *out += "</p>";
     return;
   }
-  *out += "<table><thead><tr>";
+  if (!table.note.empty()) {
+    *out += "<p class=\"note\">";
+    AppendHtml(table.note, out);
+    *out += "</p>";
+  }
+  const bool tools = table.sortable && !table.rows.empty();
+  if (tools) {
+    *out +=
+        "<div class=\"controls\"><input type=\"search\" class=\"filter\" "
+        "placeholder=\"Filter the rows\" aria-label=\"Filter the rows\">"
+        "<span class=\"matched\"></span></div>";
+    *out += "<table class=\"sortable\" data-shown=\"" +
+            std::to_string(table.shown) + "\"><thead><tr>";
+  } else {
+    *out += "<table><thead><tr>";
+  }
   for (const HtmlTable::Column& c : table.columns) {
     *out += c.numeric ? "<th class=\"n\">" : "<th>";
     AppendHtml(c.heading, out);
     *out += "</th>";
   }
   *out += "</tr></thead><tbody>";
-  for (const auto& row : table.rows) {
-    *out += "<tr>";
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const auto& row = table.rows[r];
+    *out += table.shown != 0 && r >= table.shown ? "<tr hidden>" : "<tr>";
     for (std::size_t i = 0; i < row.size(); ++i) {
       const HtmlTable::Column& c = table.columns[i];
       *out += c.numeric ? "<td class=\"n\">"
-              : c.name  ? "<td class=\"name\">"
+              : c.name  ? "<td class=\"name\""
                         : "<td>";
+      if (!c.numeric && c.name) {
+        if (r < table.titles.size() && !table.titles[r].empty()) {
+          *out += " title=\"";
+          AppendHtml(table.titles[r], out);
+          *out += "\"";
+        }
+        *out += ">";
+      }
       AppendHtml(row[i], out);
       *out += "</td>";
     }

@@ -23,6 +23,14 @@ struct HtmlTable {
   std::vector<Column> columns;
   std::vector<std::vector<std::string>> rows;  // display text, unescaped
   std::string empty;  // shown instead of rows when there are none
+  // The page's script sorts the table by a click on a column heading and
+  // filters its rows by the text typed into the box above it; only the
+  // first `shown` rows that match are shown (0: all).
+  bool sortable = true;
+  std::size_t shown = 0;
+  std::string note;  // under the caption, e.g. where the other rows are
+  // A tooltip of the first name column, by row (may be shorter).
+  std::vector<std::string> titles;
 };
 
 // Appends `table` as <h3> and <table>, every cell escaped.

@@ -87,14 +87,23 @@ Numbering NumberNames(const NameTable& names, std::size_t key_width) {
 std::vector<Edge> CountPairs(const Corpus& corpus,
                              std::span<const std::uint32_t> address_name,
                              const Numbering& numbering) {
+  return CountPairsOf(corpus, address_name, numbering, {});
+}
+
+std::vector<Edge> CountPairsOf(const Corpus& corpus,
+                               std::span<const std::uint32_t> address_name,
+                               const Numbering& numbering,
+                               const std::vector<bool>& keep) {
   std::vector<Edge> edges;
+  // The last record that added to each edge's papers, plus 1.
+  std::vector<std::size_t> last_paper;
   std::unordered_map<std::uint64_t, std::uint32_t> index;
   std::vector<std::uint32_t> vertices;
   for (std::size_t r = 0; r < corpus.record_ends.size(); ++r) {
     const std::size_t begin = corpus.record_begin(r);
     const std::size_t end = corpus.record_ends[r];
     const auto n = static_cast<std::int64_t>(end - begin);
-    if (n < 2) continue;
+    if (n < 2 || (!keep.empty() && !keep[r])) continue;
     const double share = PairShare(n);
     vertices.clear();
     for (std::size_t a = begin; a < end; ++a) {
@@ -107,8 +116,15 @@ std::vector<Edge> CountPairs(const Corpus& corpus,
         const std::uint64_t key = (std::uint64_t{low} << 32) | high;
         auto [it, added] =
             index.try_emplace(key, static_cast<std::uint32_t>(edges.size()));
-        if (added) edges.push_back(Edge{low, high, 0, 0});
+        if (added) {
+          edges.push_back(Edge{low, high, 0, 0});
+          last_paper.push_back(0);
+        }
         Edge& edge = edges[it->second];
+        if (last_paper[it->second] != r + 1) {
+          last_paper[it->second] = r + 1;
+          edge.papers += 1;
+        }
         edge.count += 1;
         edge.millionths = AddShare(edge.millionths, share);
       }

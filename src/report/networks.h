@@ -9,7 +9,8 @@
 //     vocabulary's name field through which addresses find their vertex);
 //   * every pair i < j of a record's N addresses adds 1 to the integer count
 //     and 2/N^2 to the fractional count of the edge between their two
-//     vertices, the lower number first; a pair within one vertex is a
+//     vertices, the lower number first, and each record adds 1 to the
+//     papers of every edge it has a pair on; a pair within one vertex is a
 //     self-pair; the fractional count is rounded to six decimals after
 //     every addition (fraction.h);
 //   * edges are listed in the order of the network files: by the key "v",
@@ -46,6 +47,7 @@ struct Edge {
   std::uint32_t high = 0;  // equal to low for a self-pair
   std::int64_t count = 0;
   std::int64_t millionths = 0;  // fractional count
+  std::int64_t papers = 0;      // records with a pair on this edge
 };
 
 // Counts every record of `corpus`; `address_name` gives each address's name
@@ -54,6 +56,11 @@ struct Edge {
 std::vector<Edge> CountPairs(const Corpus& corpus,
                              std::span<const std::uint32_t> address_name,
                              const Numbering& numbering);
+// The same over the records r with keep[r] only (a period of years).
+std::vector<Edge> CountPairsOf(const Corpus& corpus,
+                               std::span<const std::uint32_t> address_name,
+                               const Numbering& numbering,
+                               const std::vector<bool>& keep);
 
 // The name as the network files show it and as addresses find it: its
 // first `key_width` bytes (all for 0) without trailing blanks.

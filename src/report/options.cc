@@ -1,6 +1,7 @@
 #include "report/options.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace report {
 namespace {
@@ -21,15 +22,29 @@ bool SplitInline(const std::string& arg, std::string* name,
   return true;
 }
 
-bool ParseTop(const std::string& text, int* top) {
+bool ParseWhole(std::string_view text, int low, int high, int* out) {
   int value = 0;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < 1 || value > kMaxMapSize) {
+  if (ec != std::errc() || ptr != end || value < low || value > high) {
     return false;
   }
-  *top = value;
+  *out = value;
   return true;
+}
+
+// "2015-2019", or one year "2019".
+bool ParseYears(const std::string& text, int* first, int* last) {
+  const std::size_t dash = text.find('-');
+  const std::string_view whole(text);
+  if (dash == std::string::npos) {
+    if (!ParseWhole(whole, 1000, 2999, first)) return false;
+    *last = *first;
+    return true;
+  }
+  return ParseWhole(whole.substr(0, dash), 1000, 2999, first) &&
+         ParseWhole(whole.substr(dash + 1), 1000, 2999, last) &&
+         *first <= *last;
 }
 
 }  // namespace
@@ -60,13 +75,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
                                             : Options::Action::kHelp;
       return true;
     }
-    if (name != "--out" && name != "--top" && name != "--thesaurus") {
+    if (name == "--uk-nations") {
+      if (has_value) {
+        *error = "option '" + name + "' takes no value";
+        return false;
+      }
+      options->uk_nations = true;
+      continue;
+    }
+    if (name != "--out" && name != "--top" && name != "--thesaurus" &&
+        name != "--years" && name != "--period" &&
+        name != "--max-institutions") {
       *error = "unknown option '" + name + "'";
       return false;
     }
-    const std::string needs = name == "--out"   ? "a directory"
-                              : name == "--top" ? "a number"
-                                                : "a file";
+    const std::string needs = name == "--out"         ? "a directory"
+                              : name == "--thesaurus" ? "a file"
+                              : name == "--years"     ? "years FROM-TO"
+                                                      : "a number";
     if (!has_value) {
       if (i + 1 == args.size()) {
         *error = "option '" + name + "' needs " + needs;
@@ -80,10 +106,26 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
         return false;
       }
       (name == "--out" ? options->out_dir : options->thesaurus) = value;
-    } else if (!ParseTop(value, &options->top)) {
-      *error = "option '--top' needs a whole number from 1 to " +
-               std::to_string(kMaxMapSize) + ", not '" + value + "'";
-      return false;
+    } else if (name == "--years") {
+      if (!ParseYears(value, &options->first_year, &options->last_year)) {
+        *error =
+            "option '--years' needs two years FROM-TO (from 1000 to 2999, "
+            "FROM not after TO) or one year, not '" +
+            value + "'";
+        return false;
+      }
+    } else {
+      const int high = name == "--top"      ? kMaxMapSize
+                       : name == "--period" ? kMaxPeriod
+                                            : 1000000;
+      int* field = name == "--top"      ? &options->top
+                   : name == "--period" ? &options->period
+                                        : &options->max_institutions;
+      if (!ParseWhole(value, 1, high, field)) {
+        *error = "option '" + name + "' needs a whole number from 1 to " +
+                 std::to_string(high) + ", not '" + value + "'";
+        return false;
+      }
     }
   }
   if (options->run_dirs.empty()) options->run_dirs.push_back(".");
@@ -94,12 +136,16 @@ std::string UsageText() {
   return "Usage: affilnet-report [OPTION]... [RUN_DIR]...\n"
          "Reads the tables of finished affilnet runs (default: the current\n"
          "directory) and writes report.html (summary, map and tables of the\n"
-         "collaboration network), country.net and fcountry.net (the country\n"
-         "networks) and variants.txt (names that may be variants of one\n"
+         "collaboration network), country.net, fcountry.net and pcountry.net\n"
+         "(the country networks by full, fractional and paper counts),\n"
+         "pinstitutions.net (the institution network by papers), the tables\n"
+         "institutions.csv, pairs.csv, countries.csv, country-pairs.csv and\n"
+         "years.csv, and variants.txt (names that may be variants of one\n"
          "institution, as a thesaurus). Given several run directories, made\n"
-         "on parts of one corpus, it combines them; given several runs or a\n"
-         "thesaurus, it also writes institutions.net and finstitutions.net,\n"
-         "the institution networks of the whole, with the names merged.\n"
+         "on parts of one corpus, it combines them; given several runs, a\n"
+         "thesaurus, --years or --max-institutions, it also writes\n"
+         "institutions.net and finstitutions.net, the institution networks\n"
+         "of the whole, with the names merged.\n"
          "\n"
          "  --out DIR         write the outputs into DIR (default: the\n"
          "                    current directory; made if missing)\n"
@@ -108,6 +154,13 @@ std::string UsageText() {
          ")\n"
          "  --thesaurus FILE  merge institution names by FILE (lines\n"
          "                    'name<TAB>replacement', as variants.txt)\n"
+         "  --years FROM-TO   count only the records of these years\n"
+         "  --period K        also write the networks of each K years\n"
+         "  --max-institutions N\n"
+         "                    leave out the records that name more than N\n"
+         "                    institutions (default: keep every record)\n"
+         "  --uk-nations      count England, Scotland, Wales and North\n"
+         "                    Ireland apart (default: as UK)\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"
          "\n"

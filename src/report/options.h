@@ -1,6 +1,8 @@
 // The command line of affilnet-report:
 //
-//   affilnet-report [--out DIR] [--top N] [--thesaurus FILE] [RUN_DIR...]
+//   affilnet-report [--out DIR] [--top N] [--thesaurus FILE]
+//                   [--years FROM-TO] [--period K] [--max-institutions N]
+//                   [--uk-nations] [RUN_DIR...]
 //   affilnet-report --help | --version
 //
 // Options may come before, between and after the run directories, as
@@ -14,6 +16,7 @@
 namespace report {
 
 inline constexpr int kMaxMapSize = 10000;
+inline constexpr int kMaxPeriod = 1000;
 
 struct Options {
   enum class Action { kReport, kHelp, kVersion };
@@ -22,6 +25,11 @@ struct Options {
   std::string out_dir = ".";
   int top = 300;
   std::string thesaurus;  // empty: none
+  int first_year = 0;     // --years; 0: no bound
+  int last_year = 0;
+  int period = 0;            // --period; 0: no period networks
+  int max_institutions = 0;  // 0: every record
+  bool uk_nations = false;
 };
 
 // Parses the arguments after the program name. Returns false with a

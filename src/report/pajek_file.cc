@@ -3,6 +3,7 @@
 #include <string>
 
 #include "report/fraction.h"
+#include "text/pajek_label.h"
 
 namespace report {
 
@@ -15,9 +16,8 @@ core::Status WritePajek(const std::vector<std::string_view>& labels,
   for (std::size_t v = 0; v < labels.size(); ++v) {
     line.assign(kPajekLineEnd);
     line += std::to_string(v + 1);
-    line += " \"";
-    line += labels[v];
-    line += '"';
+    line += ' ';
+    text::AppendPajekLabel(labels[v], &line);
     RETURN_IF_ERROR(out->Write(line));
   }
   line.assign(kPajekLineEnd);

@@ -4,7 +4,7 @@
 //   *Vertices   n                 "*Vertices", three blanks, n; no line end
 //   1 "name"                      before it; then CR LF and one line per
 //   ...                           vertex, by number: number, blank, name in
-//   *Edges                        double quotes (written as it is)
+//   *Edges                        double quotes (text/pajek_label.h)
 //   10   11   3                   one line per edge in key order: lower
 //   ...                           number, three blanks, higher number, three
 //                                 blanks, the count; CR LF after the last

@@ -2,17 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "core/file_system.h"
 #include "core/status.h"
 #include "report/corpus.h"
+#include "report/country_names.h"
+#include "report/csv_tables.h"
 #include "report/html_page.h"
+#include "report/input_notice.h"
 #include "report/name_merge.h"
 #include "report/options.h"
 #include "report/output_file.h"
 #include "report/pajek_file.h"
+#include "report/papers.h"
+#include "report/periods.h"
+#include "report/record_filter.h"
 #include "report/report_errors.h"
 #include "report/report_model.h"
 #include "report/run_lock.h"
@@ -66,34 +75,107 @@ Status ReadRuns(const std::vector<std::string>& dirs, std::FILE* err,
   return Status();
 }
 
-Status WriteNetwork(const std::string& dir, const std::string& name,
-                    const CountedNetwork& network, bool fractional) {
-  OutputFile file;
-  RETURN_IF_ERROR(file.Create(dir, name));
-  RETURN_IF_ERROR(WritePajek(network.labels, network.edges, fractional, &file));
-  return file.Commit();
+// Every output goes through Output, so that the files written are known
+// and named in the closing line.
+class Outputs {
+ public:
+  explicit Outputs(const std::string& dir) : dir_(dir) {}
+
+  Status Write(const std::string& name, std::string_view bytes) {
+    OutputFile file;
+    RETURN_IF_ERROR(file.Create(dir_, name));
+    RETURN_IF_ERROR(file.Write(bytes));
+    RETURN_IF_ERROR(file.Commit());
+    written_.push_back(name);
+    return Status();
+  }
+
+  Status Network(const std::string& name,
+                 const std::vector<std::string_view>& labels,
+                 std::span<const Edge> edges, bool fractional) {
+    OutputFile file;
+    RETURN_IF_ERROR(file.Create(dir_, name));
+    RETURN_IF_ERROR(WritePajek(labels, edges, fractional, &file));
+    RETURN_IF_ERROR(file.Commit());
+    written_.push_back(name);
+    return Status();
+  }
+
+  // `stem` "institutions": institutions, finstitutions and pinstitutions
+  // with `suffix` and ".net"; `full` false leaves out the first two.
+  Status Networks(const std::string& stem, const std::string& suffix,
+                  const std::vector<std::string_view>& labels,
+                  std::span<const Edge> edges, bool full) {
+    std::string name = stem;
+    name.append(suffix).append(".net");
+    if (full) {
+      RETURN_IF_ERROR(Network(name, labels, edges, false));
+      RETURN_IF_ERROR(
+          Network(std::string("f").append(name), labels, edges, true));
+    }
+    return Network(std::string("p").append(name), labels, PaperEdges(edges),
+                   false);
+  }
+
+  // A file whose bytes `write` hands over piece after piece.
+  Status Stream(const std::string& name,
+                const std::function<Status(const ByteSink&)>& write) {
+    OutputFile file;
+    RETURN_IF_ERROR(file.Create(dir_, name));
+    RETURN_IF_ERROR(
+        write([&file](std::string_view bytes) { return file.Write(bytes); }));
+    RETURN_IF_ERROR(file.Commit());
+    written_.push_back(name);
+    return Status();
+  }
+
+  const std::vector<std::string>& written() const { return written_; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> written_;
+};
+
+Status WritePeriods(const Options& options, const Corpus& corpus,
+                    const ReportModel& model, Outputs* out) {
+  for (const Period& period : MakePeriods(
+           corpus, options.period, options.first_year, options.last_year)) {
+    const std::vector<bool> keep = RecordsOf(corpus, period);
+    RETURN_IF_ERROR(out->Networks(
+        "institutions", period.Suffix(), model.institutions.labels,
+        CountPairsOf(corpus, corpus.address_institution,
+                     model.institution_numbering, keep),
+        true));
+    RETURN_IF_ERROR(out->Networks("country", period.Suffix(),
+                                  model.countries.labels,
+                                  CountPairsOf(corpus, corpus.address_country,
+                                               model.country_numbering, keep),
+                                  true));
+  }
+  return Status();
 }
 
-Status WriteOutputs(const Options& options, const ReportModel& model) {
-  const std::string& dir = options.out_dir;
-  RETURN_IF_ERROR(MakeOutputDirectory(dir));
-  RETURN_IF_ERROR(WriteNetwork(dir, "country.net", model.countries, false));
-  RETURN_IF_ERROR(WriteNetwork(dir, "fcountry.net", model.countries, true));
-  if (options.run_dirs.size() > 1 || !options.thesaurus.empty()) {
-    RETURN_IF_ERROR(
-        WriteNetwork(dir, "institutions.net", model.institutions, false));
-    RETURN_IF_ERROR(
-        WriteNetwork(dir, "finstitutions.net", model.institutions, true));
+Status WriteOutputs(const Options& options, const Corpus& corpus,
+                    const ReportModel& model, Outputs* out) {
+  RETURN_IF_ERROR(MakeOutputDirectory(options.out_dir));
+  RETURN_IF_ERROR(out->Networks("country", "", model.countries.labels,
+                                model.countries.edges, true));
+  // The run's own mtrx.net and fmtrx.net hold the institution network
+  // unless runs are combined, names merged or records left out.
+  const bool changed = options.run_dirs.size() > 1 ||
+                       !options.thesaurus.empty() || options.first_year != 0 ||
+                       options.max_institutions != 0;
+  RETURN_IF_ERROR(out->Networks("institutions", "", model.institutions.labels,
+                                model.institutions.edges, changed));
+  if (options.period != 0) {
+    RETURN_IF_ERROR(WritePeriods(options, corpus, model, out));
   }
-  OutputFile variants;
-  RETURN_IF_ERROR(variants.Create(dir, "variants.txt"));
-  RETURN_IF_ERROR(
-      variants.Write(VariantsText(model.variants, model.institutions.labels)));
-  RETURN_IF_ERROR(variants.Commit());
-  OutputFile page;
-  RETURN_IF_ERROR(page.Create(dir, "report.html"));
-  RETURN_IF_ERROR(page.Write(ReportPage(model.figures)));
-  return page.Commit();
+  for (const CsvTable& table : CsvTables(corpus, model)) {
+    RETURN_IF_ERROR(out->Stream(std::string(table.name), table.write));
+  }
+  RETURN_IF_ERROR(out->Write(
+      "variants.txt", VariantsText(model.variants, model.institutions.labels)));
+  return out->Write("report.html", ReportPage(model.figures));
 }
 
 Status Report(const Options& options, std::FILE* err) {
@@ -104,6 +186,8 @@ Status Report(const Options& options, std::FILE* err) {
   }
   Corpus corpus;
   RETURN_IF_ERROR(ReadRuns(options.run_dirs, err, &corpus));
+  ModelExtras extras;
+  extras.country_merges = MergeCountries(&corpus, options.uk_nations);
   // Variants of one institution's name are merged here, once the runs are
   // combined and before the vertices are numbered and the pairs counted.
   if (!thesaurus.empty()) {
@@ -112,11 +196,29 @@ Status Report(const Options& options, std::FILE* err) {
         MergeNames(thesaurus, options.thesaurus, &corpus, &warnings);
     for (const std::string& warning : warnings) Say(err, warning);
     RETURN_IF_ERROR(merged);
+    for (const ThesaurusLine& line : thesaurus) {
+      extras.replacements.insert(line.replacement);
+    }
   }
+  RecordFilter filter;
+  filter.first_year = options.first_year;
+  filter.last_year = options.last_year;
+  filter.max_institutions = options.max_institutions;
+  extras.filter = FilterRecords(filter, &corpus);
   ReportModel model;
-  RETURN_IF_ERROR(
-      BuildModel(corpus, static_cast<std::size_t>(options.top), &model));
-  return WriteOutputs(options, model);
+  RETURN_IF_ERROR(BuildModel(corpus, static_cast<std::size_t>(options.top),
+                             &model, extras));
+  const Summary& summary = model.figures.summary;
+  if (summary.looks_wrong) {
+    Say(err, "notice: " + InputNotice(summary.records, summary.addresses));
+  }
+  Outputs out(options.out_dir);
+  RETURN_IF_ERROR(WriteOutputs(options, corpus, model, &out));
+  const std::size_t more = out.written().size() - 1;
+  Say(err, "wrote " + out.written().back() + " and " + std::to_string(more) +
+               (more == 1 ? " more file" : " more files") + " to " +
+               options.out_dir);
+  return Status();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "report/report_data.h"
 
+#include "report/html_text.h"
 #include "report/json_writer.h"
 
 namespace report {
@@ -8,6 +9,7 @@ namespace {
 constexpr int kShareDecimals = 4;
 constexpr int kMapDecimals = 1;
 constexpr int kScoreDecimals = 3;
+constexpr int kYearDecimals = 2;
 
 void Rows(JsonWriter& j, const char* key,
           const std::vector<std::uint32_t>& rows) {
@@ -28,10 +30,70 @@ void Pairs(JsonWriter& j, const char* key, const std::vector<PairRow>& rows) {
         .String(p.low_name)
         .Key("high_name")
         .String(p.high_name)
+        .Key("papers")
+        .Int(p.edge.papers)
         .Key("count")
         .Int(p.edge.count)
         .Key("fraction")
         .Millionths(p.edge.millionths)
+        .EndObject();
+  }
+  j.EndArray();
+}
+
+void WriteYears(JsonWriter& j, const std::vector<YearRow>& years) {
+  j.Key("years").BeginArray();
+  for (const YearRow& y : years) {
+    j.BeginObject().Key("year");
+    if (y.year == kNoYear) {
+      j.String("no year");
+    } else {
+      j.Int(y.year);
+    }
+    j.Key("records")
+        .Int(y.records)
+        .Key("records_with_addresses")
+        .Int(y.with_addresses)
+        .Key("multi_institution")
+        .Int(y.multi_institution)
+        .Key("multi_country")
+        .Int(y.multi_country)
+        .Key("institutions")
+        .Int(y.institutions)
+        .Key("countries")
+        .Int(y.countries)
+        .EndObject();
+  }
+  j.EndArray();
+}
+
+void WriteCommunities(JsonWriter& j, const Figures& f) {
+  j.Key("communities_total").Int(f.communities_total);
+  j.Key("communities").BeginArray();
+  for (const CommunityRow& c : f.communities) {
+    j.BeginObject()
+        .Key("community")
+        .Int(c.community + 1)
+        .Key("name")
+        .String(c.name)
+        .Key("country")
+        .String(c.country)
+        .Key("size")
+        .Int(c.size)
+        .Key("papers_inside")
+        .Int(c.papers_inside)
+        .Key("papers_between")
+        .Int(c.papers_between)
+        .EndObject();
+  }
+  j.EndArray();
+  j.Key("country_merges").BeginArray();
+  for (const CountryMerge& m : f.country_merges) {
+    j.BeginObject()
+        .Key("from")
+        .String(DisplayText(m.from))
+        .Key("to")
+        .String(DisplayText(m.to))
         .EndObject();
   }
   j.EndArray();
@@ -68,6 +130,28 @@ void WriteSummary(JsonWriter& j, const Summary& s) {
       .Fixed(share, kShareDecimals)
       .Key("countries")
       .Int(s.countries)
+      .Key("no_year")
+      .Int(s.no_year)
+      .Key("many_institutions")
+      .Int(kManyInstitutions)
+      .Key("many_institution_records")
+      .Int(s.filter.many_records)
+      .Key("many_institution_pairs")
+      .Int(s.filter.many_pairs)
+      .Key("all_pairs")
+      .Int(s.filter.all_pairs)
+      .Key("max_institutions")
+      .Int(s.filter.filter.max_institutions)
+      .Key("left_out_over_max")
+      .Int(s.filter.over_limit)
+      .Key("first_year")
+      .Int(s.filter.filter.first_year)
+      .Key("last_year")
+      .Int(s.filter.filter.last_year)
+      .Key("left_out_by_years")
+      .Int(s.filter.outside_years)
+      .Key("input_looks_wrong")
+      .Bool(s.looks_wrong)
       .EndObject();
 }
 
@@ -96,10 +180,18 @@ void AppendReportData(const Figures& f, std::string* out) {
         .Int(r.vertex + 1)
         .Key("name")
         .String(r.name)
+        .Key("label")
+        .String(r.label)
         .Key("country")
         .String(r.country)
         .Key("addresses")
         .Int(r.addresses)
+        .Key("papers")
+        .Int(r.papers)
+        .Key("pstrength")
+        .Int(r.pstrength)
+        .Key("mean_year")
+        .Fixed(r.mean_year, kYearDecimals)
         .Key("degree")
         .Int(r.degree)
         .Key("strength")
@@ -116,8 +208,10 @@ void AppendReportData(const Figures& f, std::string* out) {
   Rows(j, "top_by_addresses", f.top_by_addresses);
   Rows(j, "top_by_degree", f.top_by_degree);
   Rows(j, "top_by_strength", f.top_by_strength);
+  Rows(j, "top_by_papers", f.top_by_papers);
   Pairs(j, "top_pairs_by_count", f.top_pairs_by_count);
   Pairs(j, "top_pairs_by_fraction", f.top_pairs_by_fraction);
+  Pairs(j, "top_pairs_by_papers", f.top_pairs_by_papers);
   j.Key("countries").BeginArray();
   for (const CountryRow& c : f.countries) {
     j.BeginObject()
@@ -133,10 +227,21 @@ void AppendReportData(const Figures& f, std::string* out) {
         .Int(c.domestic)
         .Key("domestic_fraction")
         .Millionths(c.domestic_millionths)
+        .Key("papers")
+        .Int(c.papers)
+        .Key("count")
+        .Int(c.strength)
+        .Key("fraction")
+        .Millionths(c.fstrength)
+        .Key("domestic_papers")
+        .Int(c.domestic_papers)
         .EndObject();
   }
   j.EndArray();
   Pairs(j, "top_country_pairs", f.top_country_pairs);
+  j.Key("country_pairs_total").Int(f.country_pairs_total);
+  WriteYears(j, f.years);
+  WriteCommunities(j, f);
   j.Key("variants_total").Int(f.variants_total);
   j.Key("variants").BeginArray();
   for (const VariantRow& v : f.variants) {

@@ -1,5 +1,6 @@
 #include "report/report_model.h"
 
+#include "report/readable_names.h"
 #include "report/variants_file.h"
 
 namespace report {
@@ -22,7 +23,7 @@ CountedNetwork Count(const Corpus& corpus, const NameTable& names,
 }  // namespace
 
 core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
-                        ReportModel* out) {
+                        ReportModel* out, const ModelExtras& extras) {
   out->institution_numbering =
       NumberNames(corpus.institutions, kInstitutionKeyWidth);
   out->country_numbering = NumberNames(corpus.countries, 0);
@@ -35,6 +36,16 @@ core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
                                  out->country_numbering);
   RETURN_IF_ERROR(MeasureNetwork(out->institutions.names.size(),
                                  out->institutions.edges, &out->measures));
+  out->readable =
+      ReadableNames(corpus, out->institution_numbering, extras.replacements);
+  out->institution_papers =
+      CountVertexPapers(corpus, corpus.address_institution,
+                        out->institution_numbering, out->institutions.edges);
+  out->country_papers =
+      CountVertexPapers(corpus, corpus.address_country, out->country_numbering,
+                        out->countries.edges);
+  out->years =
+      CountYears(corpus, out->institution_numbering, out->country_numbering);
   VariantInput variants;
   variants.corpus = &corpus;
   variants.institutions = &out->institution_numbering;
@@ -55,6 +66,12 @@ core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
   input.country_numbering = &out->country_numbering;
   input.profile = &out->profile;
   input.variants = &out->variants;
+  input.readable = &out->readable;
+  input.papers = &out->institution_papers;
+  input.country_papers = &out->country_papers;
+  input.years = &out->years;
+  input.filter = &extras.filter;
+  input.country_merges = &extras.country_merges;
   input.map_size = map_size;
   return ComputeFigures(input, &out->figures);
 }

@@ -7,14 +7,21 @@
 #define AFFILNET_REPORT_REPORT_MODEL_H_
 
 #include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/status.h"
 #include "report/corpus.h"
+#include "report/country_names.h"
 #include "report/figures.h"
 #include "report/graph_measures.h"
 #include "report/networks.h"
+#include "report/papers.h"
+#include "report/record_filter.h"
 #include "report/variants.h"
 #include "report/vertex_profile.h"
+#include "report/years.h"
 
 namespace report {
 
@@ -25,15 +32,27 @@ struct ReportModel {
   CountedNetwork countries;
   VertexProfile profile;  // of the institution vertices
   VertexMeasures measures;
+  // Readable names of the institution vertices (readable_names.h).
+  std::vector<std::string> readable;
+  VertexPapers institution_papers;
+  VertexPapers country_papers;
+  std::vector<YearRow> years;
   // The candidates that variants.txt can hold (variants_file.h).
   std::vector<Variant> variants;
   Figures figures;
 };
 
+// What was done to the address model before it is counted.
+struct ModelExtras {
+  std::unordered_set<std::string> replacements;  // of the thesaurus
+  FilterCounts filter;
+  std::vector<CountryMerge> country_merges;
+};
+
 // Counts, measures and figures for `corpus`, with `map_size` institutions
 // on the map. Fails only when the graph library does.
 core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
-                        ReportModel* out);
+                        ReportModel* out, const ModelExtras& extras = {});
 
 }  // namespace report
 

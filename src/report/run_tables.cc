@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "report/address_city.h"
 #include "report/name_forms.h"
 #include "report/read_only_file_system.h"
+#include "report/readable_names.h"
 #include "report/report_errors.h"
+#include "report/years.h"
 #include "tablestore/dbf_format.h"
 #include "tablestore/table_file.h"
 #include "text/number.h"
@@ -114,11 +117,40 @@ std::uint64_t PackKey(std::string_view nr) {
 // What the author links of one run need to find their addresses: the
 // records by key, and the csnr of every address of the run.
 struct RunAddresses {
+  std::int64_t records = 0;      // rows of core
   std::size_t first_record = 0;  // corpus record index of the run's first
   std::size_t first_address = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> record_of_key;
   std::vector<double> csnr;  // by address, from first_address
+  // The rows of cs that are not in cs1 (deleted, numbered 999), by key and
+  // csnr: a link to one of them is passed over, a link to an address that
+  // cs does not hold at all is a table of another run.
+  std::set<std::pair<std::uint64_t, double>> left_out;
 };
+
+// The record number K of a key "nK", or 0 for a key of another form.
+std::int64_t RecordNumber(std::string_view nr) {
+  if (nr.size() < 2 || nr.size() > 8 || nr[0] != 'n') return 0;
+  std::int64_t k = 0;
+  for (char c : nr.substr(1)) {
+    if (c < '0' || c > '9') return 0;
+    k = k * 10 + (c - '0');
+  }
+  return k;
+}
+
+// Every key of cs, af and csau names a record of core: "nK" with K at most
+// the rows of core. A table that names a record past them comes from
+// another run than core.
+Status CheckRecordKey(const TableScan& table, std::string_view nr,
+                      std::int64_t records) {
+  if (RecordNumber(nr) <= records) return Status();
+  return table.Fail("does not match core.dbf: its row " +
+                    std::to_string(table.position()) + " names record " +
+                    std::string(nr) + ", and core.dbf holds " +
+                    std::to_string(records) +
+                    " records (the tables come from different runs)");
+}
 
 struct AddressColumns {
   int nr = -1, csnr = -1, cs = -1, country = -1;
@@ -154,8 +186,12 @@ class AddressReader {
     run_.first_record = corpus_.record_ends.size();
     while (!cs_.done()) {
       RETURN_IF_ERROR(cs_.Next());
+      RETURN_IF_ERROR(
+          CheckRecordKey(cs_, cs_.Text(cs_columns_.nr), run_.records));
       if (cs_.deleted() ||
           cs_.Number(cs_columns_.csnr) == kExcludedAddressNumber) {
+        run_.left_out.emplace(PackKey(cs_.Text(cs_columns_.nr)),
+                              cs_.Number(cs_columns_.csnr));
         continue;
       }
       if (cs1_.done()) {
@@ -184,6 +220,8 @@ class AddressReader {
           corpus_.raw_forms.Intern(RawInstitution(cs1_.Text(cs1_columns_.cs))));
       corpus_.address_city.push_back(
           corpus_.cities.Intern(AddressCity(cs1_.Text(cs1_columns_.cs))));
+      corpus_.address_shown.push_back(
+          corpus_.shown_forms.Intern(ShownForm(cs1_.Text(cs1_columns_.cs))));
       run_.csnr.push_back(cs1_.Number(cs1_columns_.csnr));
     }
     if (!cs1_.done()) {
@@ -257,6 +295,8 @@ class AuthorReader {
     std::uint32_t position = 0;  // afnr
     std::uint32_t address = 0;
     std::uint32_t author = kNone;
+    bool named = false;         // an af row of this record and position was met
+    std::int64_t link_row = 0;  // of csau
   };
 
   // An author position (afnr, aunr: N6 and N4) as a whole number, or
@@ -283,18 +323,32 @@ class AuthorReader {
     while (!csau_.done()) {
       RETURN_IF_ERROR(csau_.Next());
       if (csau_.deleted()) continue;
+      RETURN_IF_ERROR(CheckRecordKey(csau_, csau_.Text(nr), run_.records));
       const std::uint32_t record = RecordOf(csau_.Text(nr));
-      if (record == kNone) continue;
       const double wanted = csau_.Number(csnr);
-      for (std::size_t a = corpus_.record_begin(record);
-           a < corpus_.record_ends[record]; ++a) {
-        if (run_.csnr[a - run_.first_address] != wanted) continue;
-        const std::uint32_t position = Position(csau_.Number(afnr));
-        if (position != kNone) {
-          pending_.push_back(
-              Pending{record, position, static_cast<std::uint32_t>(a), kNone});
+      bool found = false;
+      if (record != kNone) {
+        for (std::size_t a = corpus_.record_begin(record);
+             a < corpus_.record_ends[record]; ++a) {
+          if (run_.csnr[a - run_.first_address] != wanted) continue;
+          found = true;
+          const std::uint32_t position = Position(csau_.Number(afnr));
+          if (position != kNone) {
+            pending_.push_back(Pending{record, position,
+                                       static_cast<std::uint32_t>(a), kNone,
+                                       false, csau_.position()});
+          }
+          break;
         }
-        break;
+      }
+      if (!found && !run_.left_out.count({PackKey(csau_.Text(nr)), wanted})) {
+        return csau_.Fail(
+            "does not match cs.dbf: its row " +
+            std::to_string(csau_.position()) + " links address " +
+            std::string(text::Ltrim(text::Str(text::Whole(wanted)))) +
+            " of record " + std::string(csau_.Text(nr)) +
+            ", which cs.dbf does not hold (the tables come from different "
+            "runs)");
       }
     }
     std::stable_sort(pending_.begin(), pending_.end(),
@@ -315,6 +369,7 @@ class AuthorReader {
     while (!af_.done()) {
       RETURN_IF_ERROR(af_.Next());
       if (af_.deleted()) continue;
+      RETURN_IF_ERROR(CheckRecordKey(af_, af_.Text(nr), run_.records));
       const std::uint32_t record = RecordOf(af_.Text(nr));
       if (record == kNone) continue;
       const std::uint32_t position = Position(af_.Number(aunr));
@@ -326,7 +381,8 @@ class AuthorReader {
             return a.record != b.record ? a.record < b.record
                                         : a.position < b.position;
           });
-      if (begin == end || begin->author != kNone) continue;
+      if (begin == end || begin->named) continue;
+      for (auto it = begin; it != end; ++it) it->named = true;
       const std::string_view shown = af_.Text(au);
       const std::string folded = FoldAuthor(shown);
       if (folded.empty()) continue;
@@ -335,6 +391,14 @@ class AuthorReader {
         corpus_.author_shown.emplace_back(shown);
       }
       for (auto it = begin; it != end; ++it) it->author = author;
+    }
+    for (const Pending& p : pending_) {
+      if (p.named) continue;
+      return af_.Fail("does not match csau.dbf: it has no author " +
+                      std::to_string(p.position) + " of the record that row " +
+                      std::to_string(p.link_row) +
+                      " of csau.dbf links (the tables come from different "
+                      "runs)");
     }
     return Status();
   }
@@ -345,23 +409,156 @@ class AuthorReader {
   std::vector<Pending> pending_;
 };
 
+// The network files of the run, the last files its network stage writes:
+// a run erases them as it starts changing the tables they are made from,
+// and writes fmtrx.net at the very end. A run without them was stopped or
+// failed part way (killed, a disk that filled up, too many institutions),
+// and its tables may be half rewritten. Each file must also be whole: its
+// line ends are those of its vertex line, n vertex lines, the edge line and
+// one line per edge that edgelist holds (for fmtrx.net: whose fractional
+// count is above 0), n being the rows of words.
+constexpr const char* kNetworkFiles[] = {"fmtrx.net", "mtrx.net"};
+constexpr std::string_view kVerticesLine = "*Vertices   ";
+
+struct NetworkShape {
+  std::int64_t vertices = 0;
+  std::int64_t edges = 0;
+  std::int64_t fractional_edges = 0;  // fval above 0
+};
+
+// The line ends in `file` and its first line (up to 32 bytes).
+Status ScanNetworkFile(core::FileSystem& fs, const std::string& shown,
+                       const std::string& file, std::int64_t* line_ends,
+                       std::string* first_line, bool* ends_with_line_end) {
+  std::unique_ptr<core::File> f;
+  if (int error = fs.Open(file, core::OpenMode::kReadShared, &f)) {
+    return Status::Fail(errors::Table(
+        shown, std::string("cannot open: ") + std::strerror(error)));
+  }
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  std::uint64_t at = 0;
+  *line_ends = 0;
+  first_line->clear();
+  bool first_done = false;
+  std::uint8_t last = 0, before_last = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = f->ReadAt(at, buffer, &got)) {
+      return Status::Fail(errors::Table(
+          shown, std::string("cannot read: ") + std::strerror(error)));
+    }
+    if (got == 0) break;
+    const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()),
+                                 got);
+    if (!first_done) {
+      const std::size_t end = bytes.find('\r');
+      first_line->append(bytes.substr(0, std::min<std::size_t>(end, 32)));
+      first_done = end != std::string_view::npos || first_line->size() >= 32;
+    }
+    for (std::size_t i = bytes.find('\n'); i != std::string_view::npos;
+         i = bytes.find('\n', i + 1)) {
+      const char prior = i > 0 ? bytes[i - 1] : static_cast<char>(last);
+      if (prior == '\r') ++*line_ends;
+    }
+    before_last = got > 1 ? buffer[got - 2] : last;
+    last = buffer[got - 1];
+    at += got;
+  }
+  *ends_with_line_end = before_last == '\r' && last == '\n';
+  return Status();
+}
+
+Status ReadNetworkShape(core::FileSystem& fs, const std::string& dir,
+                        NetworkShape* shape) {
+  TableScan words(dir, "words.dbf");
+  RETURN_IF_ERROR(words.Open(fs));
+  shape->vertices = words.count();
+  TableScan edges(dir, "edgelist.dbf");
+  RETURN_IF_ERROR(edges.Open(fs));
+  int fval = -1;
+  RETURN_IF_ERROR(edges.Find("fval", dbf::kNumeric, &fval));
+  shape->edges = edges.count();
+  while (!edges.done()) {
+    RETURN_IF_ERROR(edges.Next());
+    if (edges.Number(fval) > 0) ++shape->fractional_edges;
+  }
+  return Status();
+}
+
+Status CheckNetworkFinished(core::FileSystem& fs, const std::string& dir) {
+  // Present first: a missing file says more than a table that is damaged
+  // because the stage stopped while writing it.
+  for (const char* file : kNetworkFiles) {
+    if (!fs.IsPlainFile(file)) {
+      return Status::Fail(errors::Table(
+          errors::JoinPath(dir, file),
+          "missing: the network stage of this run did not finish (it was "
+          "stopped or failed); run affilnet here again"));
+    }
+  }
+  NetworkShape shape;
+  RETURN_IF_ERROR(ReadNetworkShape(fs, dir, &shape));
+  for (const char* file : kNetworkFiles) {
+    const std::string shown = errors::JoinPath(dir, file);
+    std::int64_t line_ends = 0;
+    std::string first_line;
+    bool whole_last_line = false;
+    RETURN_IF_ERROR(ScanNetworkFile(fs, shown, file, &line_ends, &first_line,
+                                    &whole_last_line));
+    const std::string vertices =
+        std::string(kVerticesLine) + std::to_string(shape.vertices);
+    if (first_line != vertices) {
+      return Status::Fail(errors::Table(
+          shown, "does not match words.dbf: it does not begin with '" +
+                     vertices +
+                     "' (the network stage did not finish on these "
+                     "tables); run affilnet here again"));
+    }
+    const std::int64_t expected =
+        shape.vertices + 2 +
+        (std::string_view(file) == "fmtrx.net" ? shape.fractional_edges
+                                               : shape.edges);
+    if (line_ends != expected || !whole_last_line) {
+      return Status::Fail(errors::Table(
+          shown, "cut short or damaged: it has " + std::to_string(line_ends) +
+                     " of the " + std::to_string(expected) +
+                     " lines that words.dbf and edgelist.dbf give (the "
+                     "network stage did not finish writing it); run "
+                     "affilnet here again"));
+    }
+  }
+  return Status();
+}
+
 }  // namespace
 
 Status ReadRun(core::FileSystem& fs, const std::string& dir, Corpus* corpus) {
   std::unique_ptr<core::FileSystem> view = NewReadOnlyFileSystem(fs);
+  RETURN_IF_ERROR(CheckNetworkFinished(*view, dir));
   RunCounts counts;
-  {
-    TableScan core_table(dir, "core.dbf");
-    RETURN_IF_ERROR(core_table.Open(*view));
-    int nr = -1;
-    RETURN_IF_ERROR(core_table.Find("nr", dbf::kCharacter, &nr));
-    counts.records = core_table.count();
-  }
+  TableScan core_table(dir, "core.dbf");
+  RETURN_IF_ERROR(core_table.Open(*view));
+  int nr = -1, py = -1;
+  RETURN_IF_ERROR(core_table.Find("nr", dbf::kCharacter, &nr));
+  RETURN_IF_ERROR(core_table.Find("py", dbf::kCharacter, &py));
+  counts.records = core_table.count();
   RunAddresses run;
+  run.records = counts.records;
   {
     AddressReader addresses(dir, corpus, &run);
     RETURN_IF_ERROR(addresses.Open(*view));
     RETURN_IF_ERROR(addresses.Read(&counts));
+  }
+  // The year of every row of core, and through its key of its record.
+  corpus->record_year.resize(corpus->record_ends.size(), kNoYear);
+  while (!core_table.done()) {
+    RETURN_IF_ERROR(core_table.Next());
+    const std::int32_t year = ParseYear(core_table.Text(py));
+    corpus->core_year.push_back(year);
+    auto found = run.record_of_key.find(PackKey(core_table.Text(nr)));
+    if (found != run.record_of_key.end()) {
+      corpus->record_year[found->second] = year;
+    }
   }
   AuthorReader authors(dir, run, corpus);
   RETURN_IF_ERROR(authors.Read(*view));

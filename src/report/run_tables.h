@@ -3,7 +3,7 @@
 // directory, in record order; nothing is written and no table is held
 // against another program.
 //
-//   core.dbf  one row per record: the record count
+//   core.dbf  nr, py: one row per record, its publication year (years.h)
 //   cs.dbf    nr, csnr, country: the country of every address
 //   cs1.dbf   nr, csnr, cs, country: cs without the rows marked deleted or
 //             numbered 999, with the institution name in `country`

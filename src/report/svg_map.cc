@@ -51,7 +51,10 @@ class Colours {
 
 void AppendTitle(const InstitutionRow& r, std::string* out) {
   std::string text = r.name.empty() ? "(no name)" : r.name;
+  text += "\nLabel: " + r.label;
   text += "\nCountry: " + (r.country.empty() ? "(none)" : r.country);
+  text += "\nPapers: " + std::to_string(r.papers);
+  text += "\nPaper strength: " + std::to_string(r.pstrength);
   text += "\nAddresses: " + std::to_string(r.addresses);
   text += "\nDegree: " + std::to_string(r.degree);
   text += "\nStrength: " + std::to_string(r.strength);
@@ -69,15 +72,28 @@ void AppendLegend(const Figures& f, const Colours& colours, std::string* out) {
     const std::int32_t c = f.institutions[n.row].community;
     ++shown[colours.coloured(c) ? c : -1];
   }
-  *out += "<div class=\"legend\">";
+  *out += "<div class=\"legend\" id=\"map-legend\">";
+  auto name = [&](std::int32_t community) {
+    std::string text = "community " + std::to_string(community + 1);
+    const auto c = static_cast<std::size_t>(community);
+    if (c < f.communities.size() && !f.communities[c].name.empty()) {
+      text += ": " + f.communities[c].name;
+      if (!f.communities[c].country.empty()) {
+        text += " (" + f.communities[c].country + ")";
+      }
+    }
+    return text;
+  };
   auto entry = [&](std::int32_t community, std::int64_t count) {
     *out +=
         "<span><svg width=\"12\" height=\"12\" aria-hidden=\"true\"><circle "
         "class=\"" +
         colours.ClassOf(community) + "\" cx=\"6\" cy=\"6\" r=\"5\"/></svg>";
-    *out += community >= 0 ? "community " + std::to_string(community + 1)
-                           : std::string("other communities");
-    *out += " (" + std::to_string(count) + " on the map)</span>";
+    std::string text =
+        community >= 0 ? name(community) : std::string("other communities");
+    text += " \u2014 " + std::to_string(count) + " on the map";
+    AppendHtml(text, out);
+    *out += "</span>";
   };
   for (const auto& [community, count] : shown) {
     if (community >= 0) entry(community, count);
@@ -104,18 +120,21 @@ void AppendMap(const Figures& f, std::string* out) {
     return;
   }
   *out += "<p class=\"note\">The " + std::to_string(f.map_nodes.size()) +
-          " institutions of greatest fractional strength";
+          " institutions of greatest paper strength (the papers of their "
+          "pairs with others)";
   if (f.map_nodes.size() < f.map_size) *out += " (all of them)";
   *out +=
       ". Circle area: addresses; line width: fractional count; colour: "
       "community (Leiden, modularity, on the fractional counts of the whole "
-      "network). Hover over a circle for its figures; wheel to zoom, drag "
-      "to pan.</p>";
+      "network) or the mean publication year of its papers. Hover over a "
+      "circle for its figures; wheel to zoom, drag to pan.</p>";
   *out +=
       "<div class=\"controls\"><input type=\"search\" id=\"map-search\" "
       "placeholder=\"Search an institution\" aria-label=\"Search an "
       "institution\"><span id=\"map-found\"></span><button type=\"button\" "
-      "id=\"map-reset\">Reset view</button></div>";
+      "id=\"map-reset\">Reset view</button><label>Colour: <select "
+      "id=\"map-colour\"><option value=\"community\">community</option>"
+      "<option value=\"year\">mean year</option></select></label></div>";
   *out += "<svg id=\"map-svg\" viewBox=\"0 0 " + Coordinate(kMapWidth) + " " +
           Coordinate(kMapHeight) +
           "\" role=\"img\" aria-label=\"Collaboration map\" "
@@ -164,6 +183,11 @@ void AppendMap(const Figures& f, std::string* out) {
   }
   *out += "</g></g></svg>";
   AppendLegend(f, colours, out);
+  *out +=
+      "<div class=\"legend\" id=\"year-legend\" hidden><span>mean year of "
+      "the papers: <span id=\"year-low\"></span> <svg width=\"120\" "
+      "height=\"12\" aria-hidden=\"true\" id=\"year-scale\"></svg> <span "
+      "id=\"year-high\"></span>; grey: no year</span></div>";
 }
 
 }  // namespace report

@@ -149,7 +149,8 @@ class Rewriter {
 }  // namespace
 
 // data.txt to data2.txt, block by block (normalize_chunk.h). A data.txt
-// that cannot be opened reads as empty; a data2.txt that cannot be created
+// that cannot be opened reads as empty; one that cannot be read whole is a
+// Read error; a data2.txt that cannot be created
 // takes no output (handle -1). The byte files buffer both sides.
 Status NormalizeInput(Context& ctx) {
   int in = ctx.files.Open("data.txt");
@@ -201,6 +202,10 @@ Status NormalizeInput(Context& ctx) {
     ++written;
     if (last) break;
   }
+  // A read that failed, or a data.txt cut, grown or replaced meanwhile,
+  // would pass part of one file, or of two, for the export: Read error.
+  RETURN_IF_ERROR(
+      ctx.files.CheckReadWhole(in, static_cast<std::uint64_t>(done)));
   RETURN_IF_ERROR(ctx.files.Close(in));
   return ctx.files.Close(out);
 }

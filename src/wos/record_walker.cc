@@ -44,8 +44,6 @@ Status RecordWalker::Start() {
   if (follow_core_) key_.assign(db_.Text(core_nr_));
   if (copy_ != nullptr) {
     // The first line whose tag holds the mark, read from the copy.
-    offsets_.clear();
-    first_line_ = 1;
     std::int64_t line = 1;
     while (line <= line_count_) {
       RETURN_IF_ERROR(MoveTo(line));
@@ -55,8 +53,6 @@ Status RecordWalker::Start() {
     }
     if (copy_ != nullptr) {
       // The walk starts on the line after it; its record's lines follow.
-      offsets_.clear();
-      first_line_ = line + 1;
       return MoveTo(line + 1);
     }
   }
@@ -79,8 +75,6 @@ Status RecordWalker::Next() {
       RETURN_IF_ERROR(db_.Skip());
       key_.assign(db_.Text(core_nr_));
     }
-    offsets_.clear();
-    first_line_ = line_ + 1;
   }
   db_.Select(kDataArea);
   if (copy_ != nullptr) return MoveTo(line_ + 1);
@@ -98,24 +92,34 @@ Status RecordWalker::ReturnTo(std::int64_t line) {
 }
 
 Status RecordWalker::MoveTo(std::int64_t line) {
+  // Whether this move goes on to the next line from one read from the
+  // copy: the line just left becomes the one before.
+  const bool onward = line == line_ + 1 && !at_end_ && offset_known_;
   if (line > line_count_) {
+    previous_known_ = onward;
+    if (onward) previous_offset_ = offset_;
+    offset_known_ = false;
     copy_->Blank();
     line_ = line_count_ + 1;
     at_end_ = true;
     progress_.Advance("data", line_ - 1, line_count_);
     return Status();
   }
-  // The next line starts where this one ends; a line of the current
-  // record was passed before, and its start noted.
-  const std::size_t known = static_cast<std::size_t>(line - first_line_);
+  // The next line starts where this one ends; the start of this line and
+  // of the one before are kept, for a step that looks one line ahead and
+  // goes back. Nothing more is kept, so that a record of any length (a
+  // long line cut into millions of pieces) costs no memory per line; a
+  // return further back, which no step makes, hands over to the table.
   std::uint64_t offset = 0;
   bool readable = true;
-  if (line == line_ + 1 && !at_end_ && line_ >= 1) {
+  if (onward) {
     offset = copy_->end();
   } else if (line == 1) {
     offset = 0;
-  } else if (line >= first_line_ && known < offsets_.size()) {
-    offset = offsets_[known];
+  } else if (line == line_ && !at_end_ && offset_known_) {
+    offset = offset_;
+  } else if (line == line_ - 1 && previous_known_) {
+    offset = previous_offset_;
   } else {
     readable = false;
   }
@@ -126,9 +130,10 @@ Status RecordWalker::MoveTo(std::int64_t line) {
     Moved();
     return Status();
   }
-  if (line >= first_line_ && known == offsets_.size()) {
-    offsets_.push_back(offset);
-  }
+  previous_known_ = onward;
+  if (onward) previous_offset_ = offset_;
+  offset_ = offset;
+  offset_known_ = true;
   line_ = line;
   at_end_ = false;
   progress_.Advance("data", line_ - 1, line_count_);

@@ -27,7 +27,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/status.h"
 #include "stage/context.h"
@@ -99,7 +98,8 @@ class RecordWalker {
   Status Next();
   // Goes back to `line`, a line of the current record at or before this
   // one (no "PT " line has been left since). Leaves the data area
-  // selected.
+  // selected. The line before this one, or this one, comes from the copy;
+  // a line further back is read from the table from then on.
   Status ReturnTo(std::int64_t line);
 
  private:
@@ -112,11 +112,13 @@ class RecordWalker {
 
   tablestore::Workspace& db_;
   const stage::Context::DataCopy& data_copy_;
-  // While the copy is read: the reader, and where each line of the current
-  // record starts in the copy (from first_line_), for ReturnTo.
+  // While the copy is read: the reader, and where the current line and the
+  // one before it start in the copy, for ReturnTo.
   std::unique_ptr<DataCopyReader> copy_;
-  std::vector<std::uint64_t> offsets_;
-  std::int64_t first_line_ = 1;
+  std::uint64_t offset_ = 0;
+  bool offset_known_ = false;
+  std::uint64_t previous_offset_ = 0;
+  bool previous_known_ = false;
   stage::Progress& progress_;
   const bool follow_core_;
   tablestore::Field tag_, text_, core_nr_;

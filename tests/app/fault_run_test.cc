@@ -301,5 +301,31 @@ TEST_F(FaultRunTest, UnlockableDirectoryRunsUnlocked) {
   }
 }
 
+// A read of data.txt that fails (a failing disk, a soft network mount) is
+// not its end: the first step ends in "Read error", Quit only, before any
+// table is made from the part read, and no network file is written. The
+// input is made larger than one read so that the fault falls in the middle.
+TEST_F(FaultRunTest, FailedReadOfTheExportIsAReadError) {
+  std::string big;
+  while (big.size() < 400000) big += input_;
+  for (int nth : {1, 3}) {
+    SCOPED_TRACE(nth);
+    mem_ = core::NewMemoryFileSystem();
+    testutil::WriteAll(*mem_, "data.txt", big);
+    fs_ = std::make_unique<core::FaultyFileSystem>(*mem_);
+    fs_->Inject({core::FaultOp::kRead, "data.txt", nth, 1, EIO});
+    report_.Reset("");
+    core::Status status = RunMain(*fs_, report_);
+    ASSERT_TRUE(status.is_quit());
+    EXPECT_EQ(QuitReportText(status),
+              "\nError BASE/1010  Read error: data.txt (DOS Error 5)"
+              "\nCalled from ISI(5)  \nCalled from MAIN(6)  ");
+    EXPECT_EQ(report_.asked().size(), 1u);
+    EXPECT_FALSE(mem_->IsPlainFile("core.dbf"));
+    EXPECT_FALSE(mem_->IsPlainFile("mtrx.net"));
+    EXPECT_FALSE(mem_->IsPlainFile("fmtrx.net"));
+  }
+}
+
 }  // namespace
 }  // namespace app

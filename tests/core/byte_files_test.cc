@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/faulty_file_system.h"
 #include "testutil/scripted_report.h"
+#include "testutil/temp_dir.h"
 
 namespace core {
 namespace {
@@ -113,6 +115,72 @@ TEST_F(ByteFilesTest, WriteFailureBeforeAReadIsReportedAtTheClose) {
   EXPECT_TRUE(files_.Close(h).is_quit());
   ASSERT_EQ(report_.asked().size(), 1u);
   EXPECT_EQ(report_.asked()[0].os_code, 5);
+}
+
+// A file read to its end must be all of one file: a read that failed, or a
+// file cut, grown, written over or replaced while it was read, is a Read
+// error with Quit only; a file left alone passes.
+TEST(ByteFilesWholeReadTest, ReadErrorsAndChangesMeanwhileAreReadErrors) {
+  const std::string text(200000, 'x');
+  struct Case {
+    const char* name;
+    int fail_read;                            // 0: none
+    void (*change)(const std::string& path);  // while half read
+    int os_code;                              // of the report; -1: none
+  };
+  const Case cases[] = {
+      {"untouched", 0, [](const std::string&) {}, -1},
+      {"read error", 2, [](const std::string&) {}, EIO},
+      {"cut short", 0,
+       [](const std::string& path) {
+         testutil::WriteFileBytes(path, std::string(1000, 'x'));
+       },
+       0},
+      {"grown", 0,
+       [](const std::string& path) {
+         testutil::WriteFileBytes(path, std::string(300000, 'x'));
+       },
+       0},
+      {"replaced", 0,
+       [](const std::string& path) {
+         testutil::WriteFileBytes(path + ".new", std::string(200000, 'x'));
+         ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::ScopedTempDir dir;
+    testutil::WriteFileBytes(dir.File("data.txt"), text);
+    std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
+    // The faults' file system keeps no versions: the real one, unless a
+    // read is to fail.
+    FaultyFileSystem faulty(*posix);
+    faulty.Inject({FaultOp::kRead, "data.txt", c.fail_read});
+    testutil::ScriptedReport report;
+    report.Reset("RDRDQ");  // answers it must not take but Quit
+    ByteFiles files(c.fail_read != 0 ? faulty : *posix, report);
+    const int in = files.Open("data.txt");
+    ASSERT_GE(in, 0);
+    std::string buffer(100000, '\0');
+    std::uint64_t read = files.Read(in, Span(buffer));
+    c.change(dir.File("data.txt"));
+    std::size_t got;
+    while ((got = files.Read(in, Span(buffer))) > 0) read += got;
+    const Status status = files.CheckReadWhole(in, read);
+    if (c.os_code < 0) {
+      EXPECT_TRUE(status.ok());
+      EXPECT_TRUE(report.asked().empty());
+      continue;
+    }
+    ASSERT_TRUE(status.is_quit());
+    EXPECT_EQ(status.error().Message(),
+              "Error BASE/1010  Read error: data.txt");
+    EXPECT_EQ(status.error().os_code, c.os_code);
+    EXPECT_FALSE(status.error().can_retry);
+    EXPECT_FALSE(status.error().can_default);
+    EXPECT_EQ(report.asked().size(), 5u);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@ computations of the networks (networkx, dbfread), and a headless Chromium
 driven through its DevTools pipe.
 """
 import base64
+import csv
 import hashlib
+import io
 import json
 import os
 import re
@@ -22,6 +24,21 @@ from affilnet_e2e import BIN, SHARED_WOS, run_plain
 
 REPORT_BIN = os.environ.get("AFFILNET_REPORT_BIN", "")
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+
+
+# The files the report writes for runs without --period; with a thesaurus,
+# several runs, --years or --max-institutions also institutions.net and
+# finstitutions.net.
+REPORT_OUTPUTS = {"report.html", "variants.txt", "country.net",
+                  "fcountry.net", "pcountry.net", "pinstitutions.net",
+                  "institutions.csv", "pairs.csv", "countries.csv",
+                  "country-pairs.csv", "years.csv"}
+
+
+def success_line(out, files):
+    """The closing line on standard error for `files` files in `out`."""
+    return ("affilnet-report: wrote report.html and %d more files to %s\n"
+            % (files - 1, out)).encode()
 
 
 def need_binaries():
@@ -70,6 +87,16 @@ def report_data(out_dir):
     match = re.search(r'<script type="application/json" id="affilnet-data">'
                       r"(.*?)</script>", page, re.S)
     return json.loads(match.group(1))
+
+
+def csv_rows(path):
+    """The rows of a CSV table of the report as dicts by its header, read
+    as a spreadsheet reads it (UTF-8 with its byte-order mark, CR LF)."""
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        data = f.read()
+    if data.count("\n") != data.count("\r\n"):
+        raise AssertionError("%s: a line end that is not CR LF" % path)
+    return list(csv.DictReader(io.StringIO(data, newline="")))
 
 
 # --- Cutting an export into parts --------------------------------------
@@ -151,13 +178,65 @@ def edge_key(low, high):
     return b"v%dv%d_" % (low, high)
 
 
-def country_network(runs):
+US_STATES = set(b"AK AL AR AZ CA CO CT DC DE FL GA HI IA ID IL IN KS KY LA MA "
+                b"MD ME MI MN MO MS MT NC ND NE NH NJ NM NV NY OH OK OR PA RI "
+                b"SC SD TN TX UT VA VT WA WI WV WY".split())
+COUNTRY_ALIASES = {
+    b"TURKIYE": b"Turkey", b"T\xc3\x9cRKIYE": b"Turkey",
+    b"T\xc3\xbcRKIYE": b"Turkey", b"T\xdcRKIYE": b"Turkey",
+    b"T\xfcRKIYE": b"Turkey", b"TURKEY": b"Turkey",
+    b"FED REP GER": b"Germany", b"WEST GERMANY": b"Germany",
+    b"GERMANY": b"Germany", b"USA": b"USA", b"UNITED STATES": b"USA",
+    b"UK": b"UK", b"UNITED KINGDOM": b"UK"}
+UK_NATIONS = {b"ENGLAND", b"SCOTLAND", b"WALES", b"NORTH IRELAND",
+              b"NORTHERN IRELAND"}
+
+
+def country_merge(counts, uk_nations=False):
+    """{name as in cs.dbf: merged name} for names with address counts
+    `counts` (bytes: int): case and blanks do not count, the aliases and
+    US state codes (with or without a ZIP code) merge, the UK nations are
+    UK unless kept apart; a group without a fixed name shows its most
+    frequent spelling (ties: the first in byte order)."""
+    def key(name):
+        folded = b" ".join(name.split()).upper()
+        if re.fullmatch(rb"[A-Z]{2}( \d{5}(-\d{4})?)?", name) and \
+                name[:2] in US_STATES:
+            return b"USA", b"USA"
+        if folded in UK_NATIONS and not uk_nations:
+            return b"UK", b"UK"
+        if folded in COUNTRY_ALIASES:
+            shown = COUNTRY_ALIASES[folded]
+            return shown.upper(), shown
+        return folded, None
+    groups = {}
+    for name, n in counts.items():
+        k, fixed = key(name)
+        groups.setdefault(k, []).append((name, n, fixed))
+    out = {}
+    for members in groups.values():
+        fixed = [f for _, _, f in members if f]
+        shown = fixed[0] if fixed else sorted(
+            members, key=lambda m: (-m[1], m[0]))[0][0]
+        for name, _, _ in members:
+            out[name] = shown
+    return out
+
+
+def country_network(runs, uk_nations=False):
     """The country network of the runs (directories, in order) from
-    dbfread's reading of cs.dbf: (names, edges) as pajek_text takes them."""
+    dbfread's reading of cs.dbf, the names merged (country_merge): (names,
+    edges) as pajek_text takes them."""
     records = []
     for work in runs:
         records += [[r["country"].rstrip(b" ") for r in g]
                     for g in groups(address_rows(work))]
+    counts = {}
+    for rec in records:
+        for c in rec:
+            counts[c] = counts.get(c, 0) + 1
+    merge = country_merge(counts, uk_nations)
+    records = [[merge[c] for c in rec] for rec in records]
     names = sorted({c for rec in records for c in rec},
                    key=lambda c: c.ljust(80))
     number = {c: i + 1 for i, c in enumerate(names)}

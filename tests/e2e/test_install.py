@@ -1,5 +1,5 @@
 """The installed programs: `cmake --install` of this build tree into a
-temporary prefix puts the two programs and their manual pages there and
+temporary prefix puts the three programs and their manual pages there and
 nothing else; the installed affilnet runs on the sample export as the
 built one does, the installed affilnet-report reads its tables, and man
 reads both pages without a warning."""
@@ -9,10 +9,11 @@ import tempfile
 import unittest
 
 from affilnet_e2e import SAMPLE, read, run_plain, scratch_dir
+from report_e2e import REPORT_OUTPUTS
 
 BUILD_DIR = os.environ.get("AFFILNET_BUILD_DIR", "")
 CMAKE = os.environ.get("AFFILNET_CMAKE", "cmake")
-INSTALLED = ["bin/affilnet", "bin/affilnet-report",
+INSTALLED = ["bin/affilnet", "bin/affilnet-convert", "bin/affilnet-report",
              "share/man/man1/affilnet-report.1.gz",
              "share/man/man1/affilnet.1.gz"]
 
@@ -34,7 +35,7 @@ class InstallTest(unittest.TestCase):
         found = sorted(os.path.relpath(os.path.join(d, f), self.prefix)
                        for d, _, files in os.walk(self.prefix) for f in files)
         self.assertEqual(found, INSTALLED)
-        for name in INSTALLED[:2]:
+        for name in INSTALLED[:3]:
             self.assertTrue(os.access(os.path.join(self.prefix, name),
                                       os.X_OK), name)
 
@@ -55,9 +56,7 @@ class InstallTest(unittest.TestCase):
             [os.path.join(self.prefix, "bin/affilnet-report"), "--out", out,
              installed], capture_output=True, timeout=600)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(sorted(os.listdir(out)),
-                         ["country.net", "fcountry.net", "report.html",
-                          "variants.txt"])
+        self.assertEqual(set(os.listdir(out)), REPORT_OUTPUTS)
 
     def test_man_reads_both_pages_without_a_warning(self):
         for page, sections in (

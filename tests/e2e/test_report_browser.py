@@ -3,6 +3,8 @@ disk with no console error and no network request, its script runs (the
 Content-Security-Policy hashes match), the map holds its nodes, a
 screenshot is not blank, and hostile names stay text."""
 
+import base64
+import json
 import os
 import re
 import shutil
@@ -13,8 +15,8 @@ from html.parser import HTMLParser
 from PIL import Image
 
 from report_e2e import (CHROMIUM, DevToolsPage, chromium, csp_hash,
-                        make_run, need_binaries, read, report, report_data,
-                        shared_export)
+                        csv_rows, make_run, need_binaries, read, report,
+                        report_data, shared_export)
 
 HOSTILE_EXPORT = (
     b"FN Clarivate Analytics Web of Science\nVR 1.0\n"
@@ -106,11 +108,80 @@ class BrowserTest(unittest.TestCase):
                 self.assertGreater(hits, 0)
                 self.assertEqual(page.problems(url), [])
 
+    def click(self, page, selector):
+        """A real mouse click, through the input pipeline, on the element
+        `selector` names (scrolled into view)."""
+        box = page.evaluate(
+            "(function () { var e = document.querySelector(%s); "
+            "e.scrollIntoView({block: 'center'}); var r = "
+            "e.getBoundingClientRect(); return [r.left + r.width / 2, "
+            "r.top + r.height / 2]; })()" % json.dumps(selector))
+        for kind in ("mousePressed", "mouseReleased"):
+            page.send("Input.dispatchMouseEvent",
+                      {"type": kind, "x": box[0], "y": box[1],
+                       "button": "left", "clickCount": 1})
+
+    def visible_column(self, page, table, column):
+        return page.evaluate(
+            "Array.from(document.querySelectorAll('%s tbody tr'))"
+            ".filter(function (r) { return !r.hidden; })"
+            ".map(function (r) { return r.cells[%d].textContent; })"
+            % (table, column))
+
+    def test_tables_sort_by_a_click_and_filter_over_all_rows(self):
+        page, url = self.open_page("decolonizing")
+        self.assertEqual(page.evaluate(
+            "document.body.getAttribute('data-tables-ready')"), "true")
+        rows = csv_rows(os.path.join(self.pages["decolonizing"],
+                                     "institutions.csv"))
+        table = "#institutions table"
+        # By papers first, names as written, with blanks.
+        names = self.visible_column(page, table, 1)
+        self.assertEqual(len(names), 25)
+        self.assertEqual(names, [r["name"] for r in rows[:25]])
+        # (acronyms such as "CNRS" have none)
+        self.assertGreater(sum(" " in n for n in names), 20, names)
+        self.assertNotIn(" ", "".join(r["label"] for r in rows))
+        # A click on "Full count" sorts by it, largest first; a second
+        # click turns the order round.
+        self.click(page, table + " th:nth-child(5)")
+        full = [int(x) for x in self.visible_column(page, table, 4)]
+        self.assertEqual(full, sorted((int(r["full_count"]) for r in rows),
+                                      reverse=True)[:25])
+        self.click(page, table + " th:nth-child(5)")
+        full = [int(x) for x in self.visible_column(page, table, 4)]
+        self.assertEqual(full, sorted(int(r["full_count"]) for r in rows)[:25])
+        # Typing filters all the rows the table holds, not only those shown.
+        last = rows[-1]["name"]
+        self.click(page, "#institutions input.filter")
+        page.send("Input.insertText", {"text": last})
+        shown = self.visible_column(page, table, 1)
+        self.assertIn(last, shown)
+        self.assertTrue(all(last.lower() in n.lower() for n in shown), shown)
+        self.assertNotIn(last, names)
+        self.assertIn("rows match", page.evaluate(
+            "document.querySelector('#institutions .matched').textContent"))
+        # The legend names the communities by their institutions.
+        legend = page.evaluate(
+            "document.getElementById('map-legend').textContent")
+        data = report_data(self.pages["decolonizing"])
+        first = data["communities"][0]
+        self.assertIn("community 1: " + first["name"], legend)
+        self.assertEqual(page.problems(url), [])
+        shots = os.environ.get("AFFILNET_SHOTS")
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            self.click(page, "#institutions th:nth-child(4)")
+            shot = page.send("Page.captureScreenshot",
+                             {"format": "png", "captureBeyondViewport": True})
+            with open(os.path.join(shots, "report-tables.png"), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+
     def test_a_run_without_addresses_renders_and_says_so(self):
         page, url = self.open_page("empty")
         self.assertEqual(page.problems(url), [])
         text = page.evaluate("document.body.innerText")
-        self.assertIn("No addresses.", text)
+        self.assertIn("Notice: The runs hold 0 records and no addresses", text)
         self.assertIn("No institutions: there is no network to draw.", text)
         self.assertEqual(page.evaluate(
             "document.querySelectorAll('circle.node').length"), 0)
@@ -167,10 +238,10 @@ class BrowserTest(unittest.TestCase):
             "Array.from(document.querySelectorAll('.labels text'))"
             ".map(function (t) { return t.textContent; }).sort()")
         self.assertEqual(labels, sorted([
-            "<script>alert(1)</script>Univ",
-            'O"brienInst',
-            "Universit\ufffdParis5",
-            "Caf\ufffd</script><script>alert(3)</script>Inst",
+            "<script>alert(1)</script> Univ",
+            'O"Brien Inst',
+            "Universit\ufffd Paris 5",
+            "Caf\ufffd </script><script>alert(3)</script> Inst",
         ]))
         countries = page.evaluate(
             "Array.from(document.querySelectorAll('#countries td.name'))"
@@ -178,6 +249,8 @@ class BrowserTest(unittest.TestCase):
         self.assertIn("<img src=x onerror=alert(2)>", countries)
         data = report_data(self.pages["hostile"])
         self.assertIn("Universit\ufffdParis5",
+                      [r["label"] for r in data["institutions"]])
+        self.assertIn("Universit\ufffd Paris 5",
                       [r["name"] for r in data["institutions"]])
         # No raw "<" inside the data island, so nothing can close it.
         html = read(os.path.join(self.pages["hostile"], "report.html"))

@@ -65,9 +65,14 @@ class CombinedRunsTest(unittest.TestCase):
         combined["summary"]["runs"] = 1
         self.assertEqual(combined["summary"], alone["summary"])
         for key in ("institutions", "top_by_strength", "top_pairs_by_count",
-                    "top_pairs_by_fraction", "countries", "map"):
+                    "top_pairs_by_fraction", "countries", "map",
+                    "top_by_papers", "top_pairs_by_papers",
+                    "top_country_pairs", "years", "communities"):
             self.assertEqual(combined[key], alone[key], key)
-        for file in ("country.net", "fcountry.net"):
+        # Papers, years and every table to take away.
+        for file in ("country.net", "fcountry.net", "pcountry.net",
+                     "pinstitutions.net", "institutions.csv", "pairs.csv",
+                     "countries.csv", "country-pairs.csv", "years.csv"):
             self.assertEqual(read(os.path.join(out, file)),
                              read(os.path.join(single, file)), file)
         self.assertEqual([r["records"] for r in combined["runs"]],

@@ -13,10 +13,11 @@ import threading
 import unittest
 
 from affilnet_e2e import BIN
-from report_e2e import (REPORT_BIN, make_run, need_binaries, read, report,
-                        report_data, shared_export)
+from report_e2e import (REPORT_BIN, REPORT_OUTPUTS, make_run, need_binaries,
+                        read, report, report_data, shared_export,
+                        success_line)
 
-OUTPUTS = {"report.html", "country.net", "fcountry.net", "variants.txt"}
+OUTPUTS = REPORT_OUTPUTS
 
 
 def damage(path, how):
@@ -182,9 +183,7 @@ class BadInputTest(unittest.TestCase):
                          "affilnet-report: %s/report.html: cannot replace "
                          "(Is a directory)\n" % out)
         # The networks written before stay whole; no temporary file stays.
-        self.assertEqual(sorted(os.listdir(out)),
-                         ["country.net", "fcountry.net", "report.html",
-                          "variants.txt"])
+        self.assertEqual(set(os.listdir(out)), OUTPUTS)
 
     def test_a_run_without_addresses_still_renders(self):
         empty = make_run(os.path.join(self.scratch, "empty"), b"")
@@ -192,12 +191,43 @@ class BadInputTest(unittest.TestCase):
         done = report(["--out", out, empty])
         self.assertEqual(done.returncode, 0, done.stderr)
         page = read(os.path.join(out, "report.html")).decode()
-        self.assertIn("<strong>No addresses.</strong>", page)
+        self.assertIn('id="input-notice"', page)
+        self.assertIn("tab-delimited", page)
+        self.assertIn("affilnet-report: notice: the runs hold 0 records and "
+                      "no addresses", done.stderr.decode())
         self.assertIn("No institutions: there is no network to draw.", page)
         self.assertEqual(report_data(out)["summary"]["addresses"], 0)
         for file in ("country.net", "fcountry.net"):
             self.assertEqual(read(os.path.join(out, file)),
                              b"*Vertices   0\r\n*Edges\r\n")
+
+    def test_exports_in_the_wrong_format_give_a_notice(self):
+        shared = os.environ.get("AFFILNET_SHARED_DATA", "")
+        tab = os.path.join(shared, "wos-tab", "wosfile_utf16le_crlf.txt")
+        if not os.path.exists(tab):
+            self.skipTest("no shared data")
+        plain = shared_export("tethne_altman_yale_crlf_bom.txt")
+        for name, export in (
+                ("tab-delimited UTF-16", read(tab)),
+                ("UTF-16", plain.decode("utf-8-sig").encode("utf-16")),
+                ("CSV", b"Authors,Title,Year\nDoe J,A title,2020\n")):
+            with self.subTest(input=name):
+                work = make_run(os.path.join(self.scratch, name), export)
+                out = self.out_dir()
+                done = report(["--out", out, work])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 2, lines)
+                self.assertRegex(lines[0], r"^affilnet-report: notice: the "
+                                 r"runs hold [01] records? and no addresses: "
+                                 r".*tab-delimited.*UTF-16")
+                self.assertEqual(lines[1] + "\n",
+                                 success_line(out, len(OUTPUTS)).decode())
+                self.assertTrue(report_data(out)["summary"]
+                                ["input_looks_wrong"])
+        # A sound export gives no notice.
+        done = report(["--out", self.out_dir(), self.good])
+        self.assertNotIn(b"notice", done.stderr)
 
     def test_the_out_directory_is_made(self):
         out = os.path.join(self.out_dir(), "new")
@@ -328,7 +358,8 @@ class RunLockTest(unittest.TestCase):
         out = tempfile.mkdtemp(dir=self.scratch)
         done = report(["--out", out, self.work])
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stderr, b"")
+        self.assertTrue(done.stderr.endswith(success_line(out, len(OUTPUTS))),
+                        done.stderr)
 
 
 if __name__ == "__main__":

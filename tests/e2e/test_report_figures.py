@@ -11,8 +11,9 @@ from collections import Counter
 import igraph
 import networkx
 
-from report_e2e import (address_rows, country_network, make_run, need_binaries, pajek_text, read,
-                        read_pajek_numbers, report, report_data,
+from report_e2e import (REPORT_OUTPUTS, address_rows, country_merge,
+                        country_network, make_run, need_binaries, pajek_text,
+                        read, read_pajek_numbers, report, report_data,
                         shared_export, words)
 
 TOP = 25
@@ -114,8 +115,8 @@ class ReportFiguresTest(unittest.TestCase):
                 for row in rows:
                     v = row["vertex"]
                     self.assertEqual(
-                        row["name"], x["names"][v - 1].decode("utf-8",
-                                                              "replace"))
+                        row["label"], x["names"][v - 1][:50].rstrip(b" ")
+                        .decode("utf-8", "replace"))
                     self.assertEqual(row["degree"], x["degree"][v])
                     self.assertEqual(row["strength"], x["strength"][v])
                     self.assertEqual(round(row["fstrength"] * 1000000),
@@ -129,9 +130,8 @@ class ReportFiguresTest(unittest.TestCase):
                                  top(x["fstrength"]))
                 self.assertEqual(listed("top_by_addresses"),
                                  top(x["addresses"]))
-                map_vertices = [rows[n["row"]]["vertex"]
-                                for n in data["map"]["nodes"]]
-                self.assertEqual(map_vertices, top(x["fstrength"], 300))
+                # The map's choice by paper strength is checked by the
+                # recount (test_report_papers.py).
 
                 for key, index in (("top_pairs_by_count", 2),
                                    ("top_pairs_by_fraction", 3)):
@@ -158,14 +158,17 @@ class ReportFiguresTest(unittest.TestCase):
                         .number_of_nodes(), len(names))
                     self.assertEqual(igraph.Graph.Read_Pajek(path).vcount(),
                                      len(names))
-                addresses = Counter(r["country"].rstrip(b" ")
-                                    for r in address_rows(work))
+                raw = Counter(r["country"].rstrip(b" ")
+                              for r in address_rows(work))
+                merge = country_merge(raw)
+                addresses = Counter()
+                for n, k in raw.items():
+                    addresses[merge[n]] += k
                 countries = report_data(out)["countries"]
                 self.assertEqual(
-                    [(c["name"], c["addresses"]) for c in countries],
-                    [(n.decode("utf-8", "replace"), k) for n, k in sorted(
-                        addresses.items(),
-                        key=lambda kv: (-kv[1], kv[0].ljust(80)))])
+                    sorted((c["name"], c["addresses"]) for c in countries),
+                    sorted((n.decode("utf-8", "replace"), k)
+                           for n, k in addresses.items()))
                 domestic = {a: (c, m) for a, b, c, m in edges if a == b}
                 for c in countries:
                     self.assertEqual(
@@ -179,8 +182,7 @@ class ReportFiguresTest(unittest.TestCase):
         # Another output directory, given by another path to the run.
         done = report(["--out", again, os.path.relpath(work)])
         self.assertEqual(done.returncode, 0, done.stderr)
-        for file in ("report.html", "country.net", "fcountry.net",
-                     "variants.txt"):
+        for file in sorted(REPORT_OUTPUTS):
             self.assertEqual(read(os.path.join(out, file)),
                              read(os.path.join(again, file)), file)
         page = read(os.path.join(out, "report.html"))
@@ -194,9 +196,7 @@ class ReportFiguresTest(unittest.TestCase):
         done = report([], cwd=work)  # the defaults: "." in and out
         self.assertEqual(done.returncode, 0, done.stderr)
         after = set(os.listdir(work))
-        self.assertEqual(after - set(before),
-                         {"report.html", "country.net", "fcountry.net",
-                          "variants.txt"})
+        self.assertEqual(after - set(before), REPORT_OUTPUTS)
         for f, (data, mtime) in before.items():
             self.assertEqual(read(os.path.join(work, f)), data, f)
             self.assertEqual(os.stat(os.path.join(work, f)).st_mtime_ns,

@@ -15,11 +15,11 @@ import networkx
 from dbfread import DBF
 
 from affilnet_e2e import SHARED_WOS
-from report_e2e import (make_run, need_binaries, read, report, report_data,
-                        shared_export, split_export)
+from report_e2e import (REPORT_OUTPUTS, make_run, need_binaries, read,
+                        report, report_data, shared_export, split_export,
+                        success_line)
 
-OUTPUTS = {"report.html", "country.net", "fcountry.net", "variants.txt",
-           "institutions.net", "finstitutions.net"}
+OUTPUTS = REPORT_OUTPUTS | {"institutions.net", "finstitutions.net"}
 
 
 def read_pajek_labels(path):
@@ -152,7 +152,7 @@ class ThesaurusTest(unittest.TestCase):
             f.write(thesaurus)
         done = report(["--out", out, "--thesaurus", path, work])
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stderr, b"")
+        self.assertEqual(done.stderr, success_line(out, len(OUTPUTS)))
         return out
 
     def check_merge(self, work, thesaurus):
@@ -321,7 +321,8 @@ class BadThesaurusTest(unittest.TestCase):
             "affilnet-report: t.txt:1: warning: 'Nowhere' names no "
             "institution of the runs; the line is passed over",
             "affilnet-report: t.txt:3: warning: 'Something New' names no "
-            "institution of the runs; it becomes a new name"])
+            "institution of the runs; it becomes a new name",
+            success_line(out, len(OUTPUTS)).decode().rstrip("\n")])
         labels, _ = read_pajek_labels(os.path.join(out, "institutions.net"))
         self.assertIn(b"Something New", labels)
         self.assertNotIn(a, labels)

@@ -13,7 +13,7 @@ TEST(NetworkFiles, WritesBothFilesAndEchoesThemOnTheScreen) {
       "words",
       {{"word", "c", 50, 0}, {"varname", "c", 10, 0}, {"varnr", "n", 6, 0}},
       {{"", "v1", "1"},
-       {"Say \"Hi\" Lab", "v2", "2"},
+       {"Say \"Hi\" Lab\\", "v2", "2"},
        {"UnivOslo", "v3", "3"}});
   s.MakeTable("edgelist",
               {{"row", "c", 6, 0},
@@ -26,8 +26,10 @@ TEST(NetworkFiles, WritesBothFilesAndEchoesThemOnTheScreen) {
                {"v2", "v3", "v2v3_", "1", "1"}});
 
   ASSERT_TRUE(WriteNetworkFiles(s.ctx()).ok());
+  // The label of a name with double quotes and a backslash: single quotes
+  // and a slash, so that readers see one label (text/pajek_label.h).
   const std::string vertices =
-      "*Vertices   3\r\n1 \"\"\r\n2 \"Say \"Hi\" Lab\"\r\n3 \"UnivOslo\"\r\n"
+      "*Vertices   3\r\n1 \"\"\r\n2 \"Say 'Hi' Lab/\"\r\n3 \"UnivOslo\"\r\n"
       "*Edges\r\n";
   const std::string mtrx =
       vertices + "1   3   12\r\n2   3   1\r\n3   3   2\r\n";

@@ -10,6 +10,7 @@
 #include "network/institution_name.h"
 #include "report/corpus.h"
 #include "report/name_forms.h"
+#include "report/readable_names.h"
 
 namespace report {
 
@@ -29,6 +30,7 @@ inline void AddRecord(Corpus* c, const std::vector<Address>& addresses) {
     c->address_country.push_back(c->countries.Intern(a.country));
     c->address_raw.push_back(c->raw_forms.Intern(FoldCaseAndBlanks(a.raw)));
     c->address_city.push_back(c->cities.Intern(a.city));
+    c->address_shown.push_back(c->shown_forms.Intern(ShownForm(a.raw + ",")));
     for (const std::string& name : a.authors) {
       const std::uint32_t id = c->authors.Intern(FoldAuthor(name));
       if (id == c->author_shown.size()) c->author_shown.push_back(name);

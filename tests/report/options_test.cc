@@ -47,6 +47,24 @@ TEST(ParseOptions, TakesAThesaurus) {
   EXPECT_EQ(o.thesaurus, "x/t.txt");
 }
 
+TEST(ParseOptions, TakesYearsPeriodsAndRecordLimits) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--years", "2015-2019", "--period=2",
+                            "--max-institutions", "25", "--uk-nations", "a"},
+                           &o, &error))
+      << error;
+  EXPECT_EQ(o.first_year, 2015);
+  EXPECT_EQ(o.last_year, 2019);
+  EXPECT_EQ(o.period, 2);
+  EXPECT_EQ(o.max_institutions, 25);
+  EXPECT_TRUE(o.uk_nations);
+  ASSERT_TRUE(ParseOptions({"--years=2020"}, &o, &error));
+  EXPECT_EQ(o.first_year, 2020);
+  EXPECT_EQ(o.last_year, 2020);
+  EXPECT_FALSE(o.uk_nations);
+}
+
 TEST(ParseOptions, HelpAndVersionWinOverTheRest) {
   Options o;
   std::string error;
@@ -77,6 +95,16 @@ TEST(ParseOptions, RejectsBadUsageWithOneLine) {
       {{"--thesaurus="}, "option '--thesaurus' needs a file"},
       {{"--out="}, "option '--out' needs a directory"},
       {{"--version=2"}, "option '--version' takes no value"},
+      {{"--uk-nations=1"}, "option '--uk-nations' takes no value"},
+      {{"--years", "2019-2015"},
+       "option '--years' needs two years FROM-TO (from 1000 to 2999, FROM "
+       "not after TO) or one year, not '2019-2015'"},
+      {{"--years"}, "option '--years' needs years FROM-TO"},
+      {{"--period", "0"},
+       "option '--period' needs a whole number from 1 to 1000, not '0'"},
+      {{"--max-institutions", "x"},
+       "option '--max-institutions' needs a whole number from 1 to 1000000, "
+       "not 'x'"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.error);

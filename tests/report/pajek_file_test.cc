@@ -18,15 +18,18 @@ std::string Written(const std::vector<std::string_view>& labels,
 }
 
 TEST(WritePajek, WritesTheLayoutOfTheRunsNetworkFiles) {
-  const std::vector<std::string_view> labels = {"NorthUniv", "South\"Univ", ""};
+  // A double quote in a name is written as a single quote, a backslash as
+  // a slash (text/pajek_label.h).
+  const std::vector<std::string_view> labels = {"NorthUniv", "South\"Univ\\",
+                                                ""};
   const std::vector<Edge> edges = {
       {0, 1, 4, 1944444}, {1, 1, 1, 0}, {1, 2, 1234567, 12345678901}};
   EXPECT_EQ(Written(labels, edges, false),
-            "*Vertices   3\r\n1 \"NorthUniv\"\r\n2 \"South\"Univ\"\r\n3 "
+            "*Vertices   3\r\n1 \"NorthUniv\"\r\n2 \"South'Univ/\"\r\n3 "
             "\"\"\r\n*Edges\r\n1   2   4\r\n2   2   1\r\n2   3   1234567\r\n");
   // The fractional file leaves out counts of 0.000000.
   EXPECT_EQ(Written(labels, edges, true),
-            "*Vertices   3\r\n1 \"NorthUniv\"\r\n2 \"South\"Univ\"\r\n3 "
+            "*Vertices   3\r\n1 \"NorthUniv\"\r\n2 \"South'Univ/\"\r\n3 "
             "\"\"\r\n*Edges\r\n1   2   1.944444\r\n2   3   12345.678901\r\n");
 }
 

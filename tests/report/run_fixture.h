@@ -1,6 +1,8 @@
 // Tables of a finished run, made through the table store on an in-memory
 // file system: core, cs, cs1, af and csau with the structures the import
-// and the network stage give them.
+// and the network stage give them, and the network stage's last files:
+// words (the distinct institutions), edgelist (no pair) and the two
+// network files that match them.
 #ifndef AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
 #define AFFILNET_TESTS_REPORT_RUN_FIXTURE_H_
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,19 +47,28 @@ inline const std::vector<tablestore::FieldSpec> kAddressFields = {
     {"cs", "c", 254, 0},
     {"country", "c", 80, 0}};
 
-// Writes core (records rows), cs and cs1 onto `fs`.
+// Writes core (records rows, record i of the year 2000 + i but the fourth
+// of none), cs and cs1 onto `fs`.
 inline void MakeRunTables(core::FileSystem& fs, int records,
                           const std::vector<AddressRow>& rows) {
   QuitReport report;
   tablestore::Workspace db(fs, report);
-  ASSERT_TRUE(db.Create("core", {{"nr", "c", 8, 0}, {"ti", "c", 20, 0}}).ok());
-  tablestore::Field nr;
+  ASSERT_TRUE(
+      db.Create("core",
+                {{"nr", "c", 8, 0}, {"ti", "c", 20, 0}, {"py", "c", 10, 0}})
+          .ok());
+  tablestore::Field nr, py;
   ASSERT_TRUE(db.FieldOf("nr", &nr).ok());
+  ASSERT_TRUE(db.FieldOf("py", &py).ok());
   for (int i = 1; i <= records; ++i) {
     ASSERT_TRUE(db.Append().ok());
     std::string key = std::to_string(i);
     key.insert(key.begin(), 'n');
     ASSERT_TRUE(db.Replace(nr, key).ok());
+    // Record i of 2000 + i; the fourth has no year.
+    if (i != 4) {
+      ASSERT_TRUE(db.Replace(py, std::to_string(2000 + i)).ok());
+    }
   }
   for (const char* table : {"cs", "cs1"}) {
     const bool copy = std::string(table) == "cs1";
@@ -127,7 +139,40 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
     ASSERT_TRUE(db.Replace(l_afnr, static_cast<double>(l.afnr)).ok());
     ASSERT_TRUE(db.Replace(l_csnr, static_cast<double>(l.csnr)).ok());
   }
+  std::set<std::string> institutions;
+  for (const AddressRow& r : rows) {
+    if (!r.deleted && r.csnr != 999) institutions.insert(r.institution);
+  }
+  ASSERT_TRUE(db.Create("words", {{"word", "c", 50, 0},
+                                  {"varname", "c", 10, 0},
+                                  {"varnr", "n", 6, 0}})
+                  .ok());
+  tablestore::Field w_word;
+  ASSERT_TRUE(db.FieldOf("word", &w_word).ok());
+  std::string network = "*Vertices   " + std::to_string(institutions.size());
+  int vertex = 0;
+  for (const std::string& name : institutions) {
+    ASSERT_TRUE(db.Append().ok());
+    ASSERT_TRUE(db.Replace(w_word, name).ok());
+    network += "\r\n" + std::to_string(++vertex) + " \"" + name + "\"";
+  }
+  network += "\r\n*Edges\r\n";
+  ASSERT_TRUE(db.Create("edgelist", {{"row", "c", 6, 0},
+                                     {"col", "c", 6, 0},
+                                     {"both", "c", 12, 0},
+                                     {"val", "n", 6, 0},
+                                     {"fval", "n", 12, 6}})
+                  .ok());
   ASSERT_TRUE(db.CloseAll().ok());
+  for (const char* file : {"mtrx.net", "fmtrx.net"}) {
+    std::unique_ptr<core::File> out;
+    ASSERT_EQ(fs.Create(file, &out), 0);
+    ASSERT_EQ(
+        out->WriteAt(
+            0, std::span(reinterpret_cast<const std::uint8_t*>(network.data()),
+                         network.size())),
+        0);
+  }
 }
 
 inline std::string ReadAll(core::FileSystem& fs, const std::string& path) {

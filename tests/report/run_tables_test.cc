@@ -44,6 +44,9 @@ TEST_F(RunTablesTest, ReadsAddressesRecordByRecord) {
   EXPECT_EQ(c.runs[0].records_with_addresses, 3);
   EXPECT_EQ(c.runs[0].addresses, 5);
   EXPECT_EQ(c.record_ends, (std::vector<std::size_t>{2, 3, 5}));
+  EXPECT_EQ(c.record_year, (std::vector<std::int32_t>{2001, 2002, 2003}));
+  EXPECT_EQ(c.core_year,
+            (std::vector<std::int32_t>{2001, 2002, 2003, kNoYear}));
   EXPECT_EQ(
       Names(c.institutions, c.address_institution),
       (std::vector<std::string>{"UnivA", "UnivB", "UnivA", "UnivC", "UnivA"}));
@@ -174,6 +177,101 @@ TEST_F(RunTablesTest, NothingIsWrittenToTheRun) {
   Corpus c;
   ASSERT_TRUE(Read(&c).ok());
   EXPECT_EQ(ReadAll(*fs_, "cs.dbf"), before);
+}
+
+// The network files tell a finished run: missing (a run stopped or failed
+// before its end erases them), cut short or not matching the vocabulary,
+// the run is refused with what is wrong and what to do.
+TEST_F(RunTablesTest, RefusesARunWhoseNetworkStageDidNotFinish) {
+  MakeRunTables(*fs_, 2,
+                {{"n1", 1, "UnivA", "France"}, {"n2", 1, "UnivB", "Spain"}});
+  const std::string whole = ReadAll(*fs_, "fmtrx.net");
+  ASSERT_EQ(whole, "*Vertices   2\r\n1 \"UnivA\"\r\n2 \"UnivB\"\r\n*Edges\r\n");
+  const std::string again = "run affilnet here again";
+  struct Case {
+    const char* file;
+    std::string bytes;  // "-": removed
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"fmtrx.net", "-",
+       "runs/a/fmtrx.net: missing: the network stage of this run did not "
+       "finish (it was stopped or failed); " +
+           again},
+      {"mtrx.net", "-",
+       "runs/a/mtrx.net: missing: the network stage of this run did not "
+       "finish (it was stopped or failed); " +
+           again},
+      {"fmtrx.net", "",
+       "runs/a/fmtrx.net: does not match words.dbf: it does not begin with "
+       "'*Vertices   2' (the network stage did not finish on these tables); " +
+           again},
+      {"fmtrx.net", whole.substr(0, whole.size() - 1),
+       "runs/a/fmtrx.net: cut short or damaged: it has 3 of the 4 lines that "
+       "words.dbf and edgelist.dbf give (the network stage did not finish "
+       "writing it); " +
+           again},
+      {"mtrx.net", whole.substr(0, 30),
+       "runs/a/mtrx.net: cut short or damaged: it has 2 of the 4 lines that "
+       "words.dbf and edgelist.dbf give (the network stage did not finish "
+       "writing it); " +
+           again},
+      {"mtrx.net", "*Vertices   1\r\n1 \"UnivA\"\r\n*Edges\r\n",
+       "runs/a/mtrx.net: does not match words.dbf: it does not begin with "
+       "'*Vertices   2' (the network stage did not finish on these tables); " +
+           again},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    if (c.bytes == "-") {
+      ASSERT_EQ(fs_->Remove(c.file), 0);
+    } else {
+      WriteAll(*fs_, c.file, c.bytes);
+    }
+    EXPECT_EQ(Problem(), c.problem);
+    WriteAll(*fs_, c.file, whole);
+    EXPECT_EQ(Problem(), "");
+  }
+}
+
+// core, csau or af of another run: a key past the records of core, a link
+// to an address that cs does not hold, or to an author that af does not.
+TEST_F(RunTablesTest, RefusesTablesOfAnotherRun) {
+  const std::vector<AddressRow> rows = {
+      {"n1", 1, "UnivA", "France", false, {"Smith, J"}},
+      {"n2", 1, "UnivB", "Spain", false, {"Doe, A", "Roe, B"}},
+      {"n2", 999, "Excluded", "Peru", false, {"Doe, A"}},
+      {"n3", 1, "Gone", "Chile", true, {"Poe, C"}}};
+  MakeRunTables(*fs_, 3, rows);
+  ASSERT_EQ(Problem(), "");
+  // core of a smaller run.
+  std::unique_ptr<core::FileSystem> other = core::NewMemoryFileSystem();
+  MakeRunTables(*other, 2, {{"n1", 1, "UnivA", "France"}});
+  const std::string core = ReadAll(*fs_, "core.dbf");
+  WriteAll(*fs_, "core.dbf", ReadAll(*other, "core.dbf"));
+  EXPECT_EQ(Problem(),
+            "runs/a/cs.dbf: does not match core.dbf: its row 4 names record "
+            "n3, and core.dbf holds 2 records (the tables come from different "
+            "runs)");
+  WriteAll(*fs_, "core.dbf", core);
+
+  // csau and af of a run whose second record has another address.
+  other = core::NewMemoryFileSystem();
+  MakeRunTables(*other, 3,
+                {{"n1", 1, "UnivA", "France", false, {"Smith, J"}},
+                 {"n2", 2, "UnivB", "Spain", false, {"Doe, A"}}});
+  const std::string csau = ReadAll(*fs_, "csau.dbf");
+  WriteAll(*fs_, "csau.dbf", ReadAll(*other, "csau.dbf"));
+  EXPECT_EQ(Problem(),
+            "runs/a/csau.dbf: does not match cs.dbf: its row 2 links address 2 "
+            "of record n2, which cs.dbf does not hold (the tables come from "
+            "different runs)");
+  WriteAll(*fs_, "csau.dbf", csau);
+  WriteAll(*fs_, "af.dbf", ReadAll(*other, "af.dbf"));
+  EXPECT_EQ(Problem(),
+            "runs/a/af.dbf: does not match csau.dbf: it has no author 2 of "
+            "the record that row 3 of csau.dbf links (the tables come from "
+            "different runs)");
 }
 
 }  // namespace

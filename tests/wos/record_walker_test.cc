@@ -211,6 +211,32 @@ TEST(RecordWalker, ReturnsToALineOfTheSameRecord) {
     if (copy) MakeCopy(s);
     ReturnToALineOfTheSameRecord(s);
   }
+  // Further back than the line before: the copy keeps only the starts of
+  // the current line and the one before (a long line costs no memory per
+  // piece), and the table serves the rest of the walk.
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "from the copy" : "from the table");
+    testutil::StageContext s;
+    MakeTables(s, {"PT J", "CR A", "   B", "PT J", "CR C"}, 2);
+    if (copy) MakeCopy(s);
+    RecordWalker lines(s.ctx(), RecordWalker::Core::kFollow);
+    ASSERT_TRUE(lines.Open().ok());
+    ASSERT_TRUE(lines.Start().ok());
+    const std::int64_t first = lines.line();
+    ASSERT_TRUE(lines.Next().ok());
+    ASSERT_TRUE(lines.Next().ok());
+    ASSERT_TRUE(lines.AtRecordStart());
+    ASSERT_TRUE(lines.ReturnTo(first).ok());
+    EXPECT_EQ(lines.Tag(), "CR ");
+    EXPECT_EQ(testutil::Trimmed(lines.TrimmedText()), "A");
+    ASSERT_TRUE(lines.Next().ok());
+    EXPECT_EQ(testutil::Trimmed(lines.TrimmedText()), "B");
+    ASSERT_TRUE(lines.Next().ok());
+    ASSERT_TRUE(lines.Next().ok());
+    EXPECT_EQ(testutil::Trimmed(lines.TrimmedText()), "C");
+    EXPECT_EQ(testutil::Trimmed(lines.key()), "n2");
+    EXPECT_TRUE(s.db().CloseAll().ok());
+  }
 }
 
 }  // namespace
