@@ -56,7 +56,8 @@ inline constexpr std::int32_t kNoYear = 0;
 struct RunCounts {
   std::int64_t records = 0;  // rows of core
   std::int64_t records_with_addresses = 0;
-  std::int64_t addresses = 0;  // rows of cs1
+  std::int64_t addresses = 0;        // rows of cs1
+  std::int64_t records_with_c3 = 0;  // rows of core whose C3 line names one
 };
 
 // An author named by an address line: the address (its index in the
@@ -97,10 +98,19 @@ struct Corpus {
   // where core gives none. Either may be empty: no year is known.
   std::vector<std::int32_t> record_year;
   std::vector<std::int32_t> core_year;
+  // The organisations of each record's C3 line (record_c3.h): record k
+  // holds the ids of c3_orgs [record_c3_ends[k-1], record_c3_ends[k]) of
+  // record_c3. Either empty (none known) or one bound per record.
+  NameTable c3_orgs;
+  std::vector<std::uint32_t> record_c3;
+  std::vector<std::size_t> record_c3_ends;
 
   std::size_t address_count() const { return address_institution.size(); }
   std::size_t record_begin(std::size_t record) const {
     return record == 0 ? 0 : record_ends[record - 1];
+  }
+  std::size_t c3_begin(std::size_t record) const {
+    return record == 0 ? 0 : record_c3_ends[record - 1];
   }
 };
 

@@ -121,6 +121,7 @@ struct VariantRow {
   double author_weight = 0;
   std::vector<std::string> authors;  // display text, up to 3
   std::string cities;                // "variant's / target's main city"
+  std::string c3;  // "variant's / target's own C3 organisations", or empty
 };
 
 struct MapNode {

@@ -727,7 +727,7 @@ std::vector<NameWord> NameWords(std::string_view raw) {
 }
 
 std::vector<std::string_view> EvidenceNames(unsigned evidence) {
-  static constexpr std::array<std::string_view, 20> kNames = {
+  static constexpr std::array<std::string_view, 23> kNames = {
       "same words",
       "same letters",
       "other spelling",
@@ -747,7 +747,10 @@ std::vector<std::string_view> EvidenceNames(unsigned evidence) {
       "generic word added or left out",
       "same city",
       "other city",
-      "one author at both, one city"};
+      "one author at both, one city",
+      "same C3 organisations",
+      "no C3 organisation in common",
+      "C3 organisations of one among the other's"};
   std::vector<std::string_view> out;
   for (std::size_t bit = 0; bit < kNames.size(); ++bit) {
     if (evidence & (1u << bit)) out.push_back(kNames[bit]);

@@ -130,6 +130,9 @@ enum Evidence : unsigned {
   kSameCity = 1u << 17,
   kOtherCity = 1u << 18,
   kOneAuthorOneCity = 1u << 19,
+  kSameC3 = 1u << 20,    // the same C3 organisations (variants.h)
+  kOtherC3 = 1u << 21,   // no C3 organisation in common
+  kWithinC3 = 1u << 22,  // one's C3 organisations among the other's
 };
 
 // A generic word left out weighs this share of its weight.

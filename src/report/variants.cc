@@ -166,6 +166,7 @@ class Search {
         i = j;
       }
     }
+    DescribeC3();
     WordWeights weights;
     for (const auto& words : names_.words) {
       if (!words.empty()) weights.Count(words);
@@ -442,6 +443,109 @@ class Search {
                : static_cast<double>(addresses_[v]) / static_cast<double>(all);
   }
 
+  // Per node: the records with a C3 line, and how many of them name each
+  // organisation (sorted by organisation).
+  void DescribeC3() {
+    c3_records_.assign(n_, {});
+    c3_orgs_.assign(n_, {});
+    if (corpus_.record_c3_ends.size() != corpus_.record_ends.size()) return;
+    std::vector<std::uint32_t> nodes;
+    std::vector<std::uint64_t> pairs;  // node, organisation
+    for (std::size_t r = 0; r < corpus_.record_ends.size(); ++r) {
+      const std::size_t begin = corpus_.c3_begin(r);
+      const std::size_t end = corpus_.record_c3_ends[r];
+      if (begin == end) continue;
+      nodes.clear();
+      for (std::size_t a = corpus_.record_begin(r); a < corpus_.record_ends[r];
+           ++a) {
+        const std::uint32_t node = NodeOfAddress(a);
+        if (node != kOut) nodes.push_back(node);
+      }
+      std::sort(nodes.begin(), nodes.end());
+      nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+      for (std::uint32_t node : nodes) {
+        c3_records_[node].push_back(static_cast<std::uint32_t>(r));
+        for (std::size_t i = begin; i < end; ++i) {
+          pairs.push_back((std::uint64_t{node} << 32) | corpus_.record_c3[i]);
+        }
+      }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (std::size_t i = 0; i < pairs.size();) {
+      std::size_t j = i;
+      while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+      c3_orgs_[pairs[i] >> 32].emplace_back(
+          static_cast<std::uint32_t>(pairs[i]),
+          static_cast<std::uint32_t>(j - i));
+      i = j;
+    }
+  }
+
+  // The organisations in every C3 record of the node.
+  std::vector<std::uint32_t> OwnC3(std::uint32_t node) const {
+    std::vector<std::uint32_t> own;
+    for (const auto& [org, count] : c3_orgs_[node]) {
+      if (count == c3_records_[node].size()) own.push_back(org);
+    }
+    return own;
+  }
+
+  // kSameC3, kWithinC3, kOtherC3 or 0 (variants.h).
+  unsigned C3(std::uint32_t v, std::uint32_t u) const {
+    const auto& a = c3_orgs_[v];
+    const auto& b = c3_orgs_[u];
+    if (a.empty() || b.empty()) return 0;
+    bool common = false;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+      if (a[i].first == b[j].first) {
+        common = true;
+        break;
+      }
+      a[i].first < b[j].first ? ++i : ++j;
+    }
+    // Apart only when each was seen in 2 records or more: a name in one
+    // record may be one that Web of Science did not assign (a misspelt
+    // address), its C3 line naming only the other authors' bodies.
+    if (!common) {
+      const bool seen =
+          c3_records_[v].size() >= 2 && c3_records_[u].size() >= 2;
+      return seen ? static_cast<unsigned>(kOtherC3) : 0u;
+    }
+    // A record of both names explains what they share.
+    const auto& rv = c3_records_[v];
+    const auto& ru = c3_records_[u];
+    for (std::size_t i = 0, j = 0; i < rv.size() && j < ru.size();) {
+      if (rv[i] == ru[j]) return 0;
+      rv[i] < ru[j] ? ++i : ++j;
+    }
+    const std::vector<std::uint32_t> own_v = OwnC3(v);
+    const std::vector<std::uint32_t> own_u = OwnC3(u);
+    if (own_v.empty() || own_u.empty()) return 0;
+    if (own_v == own_u) return kSameC3;
+    auto within = [](const std::vector<std::uint32_t>& small,
+                     std::size_t records,
+                     const std::vector<std::uint32_t>& big) {
+      return records >= 2 &&
+             std::includes(big.begin(), big.end(), small.begin(), small.end());
+    };
+    if (within(own_v, rv.size(), own_u) || within(own_u, ru.size(), own_v)) {
+      return kWithinC3;
+    }
+    return 0;
+  }
+
+  // Up to kC3Examples of the own organisations, "?" for none.
+  std::string OwnC3Text(std::uint32_t node) const {
+    const std::vector<std::uint32_t> own = OwnC3(node);
+    std::string out;
+    for (std::size_t i = 0; i < own.size() && i < kC3Examples; ++i) {
+      if (!out.empty()) out += "; ";
+      out += corpus_.c3_orgs.name(own[i]);
+    }
+    if (own.size() > kC3Examples) out += "; ...";
+    return out.empty() ? "?" : out;
+  }
+
   std::string MainCity(std::uint32_t node) const {
     const auto& list = cities_[node];
     if (list.empty()) return "?";
@@ -536,7 +640,8 @@ class Search {
       }
     }
     s = std::max(s, 0.0);
-    found.evidence = like.evidence | city;
+    const unsigned c3 = C3(v, u);
+    found.evidence = like.evidence | city | c3;
     if (city == kOtherCity) s *= kOtherCityFactor;
     if (city == kSameCity && s >= kSameCityFloor) {
       s = 1 - (1 - s) * (1 - kSameCityPull);
@@ -546,6 +651,11 @@ class Search {
     if (city == kSameCity && (like.evidence & kExtraWords) && like.appended &&
         !(like.evidence & (kDistinguishingWord | kDifferentWords))) {
       s = std::max(s, kContainedSameCity);
+    }
+    if (c3 == kOtherC3) s *= kOtherC3Factor;
+    if (c3 == kSameC3 && s >= kC3Floor) s = 1 - (1 - s) * (1 - kC3Pull);
+    if (c3 == kWithinC3 && s >= kC3Floor) {
+      s = 1 - (1 - s) * (1 - kC3WithinPull);
     }
     if (dual) {
       s /= 2;
@@ -571,6 +681,9 @@ class Search {
     found.target = v_target ? v : u;
     found.variant = v_target ? u : v;
     found.cities = MainCity(found.variant) + " / " + MainCity(found.target);
+    if (!c3_orgs_[v].empty() || !c3_orgs_[u].empty()) {
+      found.c3 = OwnC3Text(found.variant) + " / " + OwnC3Text(found.target);
+    }
     std::uint32_t& best = best_[found.variant];
     Link link{found.variant, found.target, std::move(found)};
     if (best != kOut) {
@@ -605,6 +718,8 @@ class Search {
   const std::size_t n_;
   std::vector<std::int64_t> addresses_;
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cities_;
+  std::vector<std::vector<std::uint32_t>> c3_records_;  // by node, sorted
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> c3_orgs_;
   std::vector<std::vector<double>> weights_;         // by vertex
   std::vector<std::vector<std::uint32_t>> members_;  // by node
   std::vector<std::vector<std::string>> places_;

@@ -45,6 +45,20 @@
 //   - one edit in a word of 4 to 6 letters (Sate, State) matches only in
 //     the same city or beside shared authors.
 //
+// Evidence from the C3 lines (record_c3.h), where the records carry them.
+// A node's own organisations are those in every one of its records that
+// name any; its organisations are all that any of them name.
+//   - the same own organisations, and no record that holds both names
+//     (which would explain them): s of kC3Floor or more gains kC3Pull of
+//     its gap to 1;
+//   - else the own organisations of one, from 2 records or more, all
+//     among the other's own (a unit of the body, or the body's name in
+//     one paper beside others), no record holding both: s of kC3Floor or
+//     more gains kC3WithinPull of its gap;
+//   - no organisation in common, each name seen in 2 C3 records or more
+//     (a misspelt address may get no organisation of its own):
+//     s x kOtherC3Factor.
+//
 // Evidence from the authors: a full name (af, folded) that the address
 // lines of both vertices name (a person who wrote under both names). Its
 // weight is 1 / ((k - 1) * sqrt(m)): k the institutions the name is seen
@@ -114,6 +128,13 @@ inline constexpr double kContainedSameCity = 0.9;
 // record adds when the names are alike (kMinConfidence or more); when they
 // are not, the authors count nothing.
 inline constexpr double kOneCityAuthorWeight = 0.5;
+// C3 evidence: the pull of the same own organisations, from a likeness of
+// kC3Floor or more, and the factor for organisations all apart.
+inline constexpr double kC3Floor = 0.4;
+inline constexpr double kC3Pull = 0.5;
+inline constexpr double kC3WithinPull = 0.5;
+inline constexpr double kOtherC3Factor = 0.75;
+inline constexpr std::size_t kC3Examples = 3;  // shown on the page
 inline constexpr std::size_t kMaxBlock = 200;
 inline constexpr std::size_t kMaxAuthorSpread = 20;
 inline constexpr std::size_t kAuthorExamples = 3;
@@ -137,6 +158,9 @@ struct Variant {
   std::vector<std::uint32_t> examples;
   // The main city of each ("variant's / target's"; "?" for none).
   std::string cities;
+  // The own C3 organisations of each, the same way; empty when neither
+  // record names any.
+  std::string c3;
 };
 
 std::vector<Variant> FindVariants(const VariantInput& input);

@@ -41,7 +41,9 @@ void AppendVariantsSection(const Figures& f, std::string* out) {
       "country are compared, as often as merging the likely ones finds "
       "more; chains end at their last name. The evidence: how alike the "
       "names are and why (1: alike in every word), the cities of the "
-      "addresses (the same city for, other cities against), and the full "
+      "addresses (the same city for, other cities against), the "
+      "organisations Web of Science gave the records of each (C3: the same "
+      "for, none in common against), and the full "
       "author names that the addresses of both give (rare names weigh "
       "more; an author who gives both in one record counts against unless "
       "in one city). Confidence: name likeness + 1 &#8722; "
@@ -67,7 +69,8 @@ void AppendVariantsSection(const Figures& f, std::string* out) {
       "<table id=\"variants-table\"><thead><tr><th>Merge</th><th "
       "class=\"n\">#</th><th>Name</th><th class=\"n\">Addresses</th><th>"
       "Replace by</th><th class=\"n\">Addresses</th><th>Country</th><th "
-      "class=\"n\">Confidence</th><th>Cities</th><th>Names alike</th><th>"
+      "class=\"n\">Confidence</th><th>Cities</th><th>C3 organisations</th>"
+      "<th>Names alike</th><th>"
       "Shared authors</th></tr></thead><tbody>";
   std::size_t row = 0;
   for (const VariantRow& v : f.variants) {
@@ -85,6 +88,7 @@ void AppendVariantsSection(const Figures& f, std::string* out) {
     Cell("", v.country.empty() ? "(none)" : v.country, out);
     Cell("n", Decimals(v.confidence, 2), out);
     Cell("", v.cities, out);
+    Cell("", v.c3, out);
     std::string alike = Decimals(v.similarity, 2);
     if (!v.evidence.empty()) alike += ": " + Joined(v.evidence, ", ");
     Cell("", alike, out);

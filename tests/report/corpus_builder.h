@@ -21,8 +21,9 @@ struct Address {
   std::string city = "";  // empty: the address names no city
 };
 
-// Appends one record with `addresses` to *c.
-inline void AddRecord(Corpus* c, const std::vector<Address>& addresses) {
+// Appends one record with `addresses` to *c, its C3 line naming `c3`.
+inline void AddRecord(Corpus* c, const std::vector<Address>& addresses,
+                      const std::vector<std::string>& c3 = {}) {
   for (const Address& a : addresses) {
     const auto at = static_cast<std::uint32_t>(c->address_count());
     c->address_institution.push_back(
@@ -38,6 +39,10 @@ inline void AddRecord(Corpus* c, const std::vector<Address>& addresses) {
     }
   }
   c->record_ends.push_back(c->address_count());
+  for (const std::string& org : c3) {
+    c->record_c3.push_back(c->c3_orgs.Intern(org));
+  }
+  c->record_c3_ends.push_back(c->record_c3.size());
 }
 
 }  // namespace report
