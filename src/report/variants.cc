@@ -448,6 +448,7 @@ class Search {
   void DescribeC3() {
     c3_records_.assign(n_, {});
     c3_orgs_.assign(n_, {});
+    c3_own_.assign(n_, {});
     if (corpus_.record_c3_ends.size() != corpus_.record_ends.size()) return;
     std::vector<std::uint32_t> nodes;
     std::vector<std::uint64_t> pairs;  // node, organisation
@@ -479,15 +480,17 @@ class Search {
           static_cast<std::uint32_t>(j - i));
       i = j;
     }
+    c3_own_.assign(n_, {});
+    for (std::uint32_t node = 0; node < n_; ++node) {
+      for (const auto& [org, count] : c3_orgs_[node]) {
+        if (count == c3_records_[node].size()) c3_own_[node].push_back(org);
+      }
+    }
   }
 
   // The organisations in every C3 record of the node.
-  std::vector<std::uint32_t> OwnC3(std::uint32_t node) const {
-    std::vector<std::uint32_t> own;
-    for (const auto& [org, count] : c3_orgs_[node]) {
-      if (count == c3_records_[node].size()) own.push_back(org);
-    }
-    return own;
+  const std::vector<std::uint32_t>& OwnC3(std::uint32_t node) const {
+    return c3_own_[node];
   }
 
   // kSameC3, kWithinC3, kOtherC3 or 0 (variants.h).
@@ -518,8 +521,8 @@ class Search {
       if (rv[i] == ru[j]) return 0;
       rv[i] < ru[j] ? ++i : ++j;
     }
-    const std::vector<std::uint32_t> own_v = OwnC3(v);
-    const std::vector<std::uint32_t> own_u = OwnC3(u);
+    const std::vector<std::uint32_t>& own_v = OwnC3(v);
+    const std::vector<std::uint32_t>& own_u = OwnC3(u);
     if (own_v.empty() || own_u.empty()) return 0;
     if (own_v == own_u) return kSameC3;
     auto within = [](const std::vector<std::uint32_t>& small,
@@ -536,7 +539,7 @@ class Search {
 
   // Up to kC3Examples of the own organisations, "?" for none.
   std::string OwnC3Text(std::uint32_t node) const {
-    const std::vector<std::uint32_t> own = OwnC3(node);
+    const std::vector<std::uint32_t>& own = OwnC3(node);
     std::string out;
     for (std::size_t i = 0; i < own.size() && i < kC3Examples; ++i) {
       if (!out.empty()) out += "; ";
@@ -720,6 +723,7 @@ class Search {
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cities_;
   std::vector<std::vector<std::uint32_t>> c3_records_;  // by node, sorted
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> c3_orgs_;
+  std::vector<std::vector<std::uint32_t>> c3_own_;   // by node, sorted
   std::vector<std::vector<double>> weights_;         // by vertex
   std::vector<std::vector<std::uint32_t>> members_;  // by node
   std::vector<std::vector<std::string>> places_;

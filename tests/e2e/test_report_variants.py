@@ -26,8 +26,9 @@ LABELLED = ("decolonizing_citing_eu_01.txt",
             "tethnetests_genecol_1_500.txt")
 # What the labelled pairs must show at the tick confidence. The goal for
 # recall is 0.85; the search reaches 0.60 of these pairs so far (0.30
-# before cities and the further rules), so the test guards what it has.
-MIN_RECALL = 0.55
+# before cities, C3 organisations and the further rules), so the test
+# guards what it has.
+MIN_RECALL = 0.58
 MIN_PRECISION = 0.95
 
 
