@@ -645,7 +645,13 @@ class Search {
     s = std::max(s, 0.0);
     const unsigned c3 = C3(v, u);
     found.evidence = like.evidence | city | c3;
-    if (city == kOtherCity) s *= kOtherCityFactor;
+    // One name in two spellings (punctuation, blanks, a legal form) is one
+    // body with sites in several cities.
+    const bool one_name =
+        s >= 1 && (like.evidence & ~(kSameWords | kSameLetters)) == 0;
+    if (city == kOtherCity) {
+      s *= one_name ? kOneNameOtherCityFactor : kOtherCityFactor;
+    }
     if (city == kSameCity && s >= kSameCityFloor) {
       s = 1 - (1 - s) * (1 - kSameCityPull);
     }

@@ -31,7 +31,10 @@
 //   - the same words in another order: x kReorderSameCity in the same city,
 //     x kReorderOtherCity in other cities, x kReorderNoCity without cities
 //     (Univ Washington, Seattle, and Washington Univ, St Louis);
-//   - other cities: s x kOtherCityFactor;
+//   - other cities: s x kOtherCityFactor, or x kOneNameOtherCityFactor
+//     when the names are one in other spelling (the same words or letters
+//     and nothing else: Agresearch, Agresearch Ltd; Da Yeh Univ, Dayeh
+//     Univ), a body with sites in several cities;
 //   - the same city: s of kSameCityFloor or more gains kSameCityPull of its
 //     gap to 1; and when all words of one name are in the other, the rest
 //     not distinguishing and after them (or one word of up to 6 letters
@@ -116,6 +119,7 @@ inline constexpr double kReorderSameCity = 1.0;
 inline constexpr double kReorderNoCity = 0.6;
 inline constexpr double kReorderOtherCity = 0.3;
 inline constexpr double kOtherCityFactor = 0.75;
+inline constexpr double kOneNameOtherCityFactor = 0.9;
 // The same city: the main cities are equal, or the main city of one holds
 // 1 / kSameCityShare of the other's addresses or more.
 inline constexpr std::uint64_t kSameCityShare = 4;
