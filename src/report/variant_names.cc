@@ -417,11 +417,16 @@ class Alignment {
       for (std::size_t i = 0; i < words.size(); ++i) {
         if (used[i] || words[i].stop) continue;
         const std::string& key = words[i].key;
+        if (OwnAcronym(words, i)) {
+          out.evidence |= kAddedPlace;
+          continue;
+        }
         if ((core && InPlaces(context_.places_a, key) &&
              InPlaces(context_.places_b, key)) ||
-            words[i].site || OwnAcronym(words, i) ||
-            SpelledOut(words, used, i) || NamesItself(words, i)) {
+            words[i].site || SpelledOut(words, used, i) ||
+            NamesItself(words, i)) {
           out.evidence |= kAddedPlace;
+          out.added_not_acronym = true;
           continue;
         }
         if (words[i].generic) {

@@ -161,6 +161,9 @@ struct NameLikeness {
   // When only one name has further words: whether they come after the
   // words both have (or are one short word before them).
   bool appended = false;
+  // Whether a word of kAddedPlace was other than the name's own acronym
+  // (the initials of its other words).
+  bool added_not_acronym = false;
   unsigned evidence = 0;
   // When an acronym took part: the acronym's word text and which name
   // holds it (0 the first, 1 the second).

@@ -645,10 +645,12 @@ class Search {
     s = std::max(s, 0.0);
     const unsigned c3 = C3(v, u);
     found.evidence = like.evidence | city | c3;
-    // One name in two spellings (punctuation, blanks, a legal form) is one
-    // body with sites in several cities.
+    // One name in two spellings (punctuation, blanks, a legal form), or
+    // with its own acronym added, is one body with sites in several
+    // cities.
     const bool one_name =
-        s >= 1 && (like.evidence & ~(kSameWords | kSameLetters)) == 0;
+        s >= 1 && !like.added_not_acronym &&
+        (like.evidence & ~(kSameWords | kSameLetters | kAddedPlace)) == 0;
     if (city == kOtherCity) {
       s *= one_name ? kOneNameOtherCityFactor : kOtherCityFactor;
     }

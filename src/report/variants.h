@@ -34,7 +34,8 @@
 //   - other cities: s x kOtherCityFactor, or x kOneNameOtherCityFactor
 //     when the names are one in other spelling (the same words or letters
 //     and nothing else: Agresearch, Agresearch Ltd; Da Yeh Univ, Dayeh
-//     Univ), a body with sites in several cities;
+//     Univ) or one adds its own acronym (Forest Res Inst Malaysia Frim), a
+//     body with sites in several cities;
 //   - the same city: s of kSameCityFloor or more gains kSameCityPull of its
 //     gap to 1; and when all words of one name are in the other, the rest
 //     not distinguishing and after them (or one word of up to 6 letters

@@ -159,6 +159,45 @@ TEST_F(VariantSearch, OnlyNamesOfOneCountryAreCompared) {
   EXPECT_TRUE(Find().empty());
 }
 
+// In other cities only one name in two spellings, or with its own
+// acronym added, is ticked (a body with several sites); two names whose
+// first words differ are not, whatever those words count.
+TEST(VariantSearchSites, OneNameInOtherCitiesIsOneBody) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool ticked;
+  };
+  const Case cases[] = {
+      {"Agresearch", "Agresearch Ltd", true},
+      {"Forest Res Inst Malaysia", "Forest Res Inst Malaysia Frim", true},
+      {"Ne Fisheries Sci Ctr", "Sw Fisheries Sci Ctr", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.b);
+    Corpus c;
+    for (int i = 0; i < 2; ++i) {
+      AddRecord(&c, {{k.a, "USA", {}, "MOSGIEL"}});
+      AddRecord(&c, {{k.b, "USA", {}, "PALMERSTON NORTH"}});
+    }
+    const Numbering institutions =
+        NumberNames(c.institutions, kInstitutionKeyWidth);
+    const Numbering countries = NumberNames(c.countries, 0);
+    const VertexProfile profile = ProfileVertices(c, institutions, countries);
+    VariantInput in;
+    in.corpus = &c;
+    in.institutions = &institutions;
+    in.profile = &profile;
+    const std::vector<Variant> found = FindVariants(in);
+    const bool ticked =
+        !found.empty() && found[0].confidence >= kTickConfidence;
+    EXPECT_EQ(ticked, k.ticked);
+    if (!found.empty()) {
+      EXPECT_TRUE(found[0].evidence & kOtherCity);
+    }
+  }
+}
+
 TEST_F(VariantSearch, AnAuthorWritingFromBothNamesLiftsACampusName) {
   Records(3, {"Univ Wisconsin"});
   Records(1, {"Univ Wisconsin Madison"});
