@@ -213,6 +213,37 @@ bool OneEditApart(std::string_view a, std::string_view b) {
   return a.substr(i) == b.substr(i + 1);
 }
 
+// True when a and b are at most two edits apart (insertions, deletions,
+// substitutions, swaps of neighbouring letters), counted along the band
+// of the two words.
+bool TwoEditsApart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 2 || b.size() > 64) return false;
+  constexpr int kFar = 3;
+  // OSA distance rows, clipped at kFar.
+  std::array<int, 65> before{}, row{}, next{};
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    row[j] = std::min<int>(static_cast<int>(j), kFar);
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    next[0] = std::min<int>(static_cast<int>(i), kFar);
+    int best = next[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      int d = std::min({row[j] + 1, next[j - 1] + 1,
+                        row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d = std::min(d, before[j - 2] + 1);
+      }
+      next[j] = std::min(d, kFar);
+      best = std::min(best, next[j]);
+    }
+    if (best >= kFar) return false;
+    before = row;
+    row = next;
+  }
+  return row[b.size()] <= 2;
+}
+
 // Acronyms that are not the initials of their names, each with the word
 // keys of its names (any order): one table for all.
 struct KnownAcronym {
@@ -279,6 +310,9 @@ unsigned LooseMatch(const NameWord& x, const NameWord& y, bool slips) {
   if (s.size() >= 7 && OneEditApart(s, l)) return kOtherSpelling;
   if (slips && s.size() >= 4 && l.size() <= 6 && OneEditApart(s, l)) {
     return kShortSlip;
+  }
+  if (slips && s.size() >= kTwoEditsLetters && TwoEditsApart(s, l)) {
+    return kOtherSpelling;
   }
   if (s.size() == 1) {
     for (const auto& [letter, word] : kCompass) {

@@ -135,6 +135,10 @@ enum Evidence : unsigned {
   kWithinC3 = 1u << 22,  // one's C3 organisations among the other's
 };
 
+// Words of this many letters or more may be two edits apart (Desenvolviemto,
+// Desenvolvimento) where slips count (NameContext::allow_slips).
+inline constexpr std::size_t kTwoEditsLetters = 10;
+
 // A generic word left out weighs this share of its weight.
 inline constexpr double kGenericShare = 0.25;
 // The factor when the matched words are only generic words and words of

@@ -46,8 +46,9 @@
 //     share nothing but generic, distinguishing and such place words: then
 //     they are two bodies of one city and s x kOnlyPlaceFactor (Nankai
 //     Univ, Tianjin Univ);
-//   - one edit in a word of 4 to 6 letters (Sate, State) matches only in
-//     the same city or beside shared authors.
+//   - one edit in a word of 4 to 6 letters (Sate, State), or two in a
+//     word of kTwoEditsLetters or more (Desenvolviemto, Desenvolvimento),
+//     match only in the same city or beside shared authors.
 //
 // Evidence from the C3 lines (record_c3.h), where the records carry them.
 // A node's own organisations are those in every one of its records that

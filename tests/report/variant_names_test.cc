@@ -210,6 +210,39 @@ TEST(CompareNames, NamePairsBothSidesOfEveryRule) {
   }
 }
 
+// Where slips count (the same city, shared authors): one edit in a word of
+// 4 to 6 letters, two in a word of kTwoEditsLetters or more; never three.
+TEST(CompareNames, SlipsCountOnlyWhereAllowed) {
+  struct Case {
+    std::string a, b;
+    unsigned slip;  // the evidence where slips count; 0: none
+  };
+  const Case kCases[] = {
+      {"Sate Univ Campinas", "State Univ Campinas", kShortSlip},
+      {"Inst Desenvolviemto Sustentavel Mamiraua",
+       "Inst Desenvolvimento Sustentavel Mamiraua", kOtherSpelling},
+      {"Inst Desenvolvemto Sustentavel Mamiraua",
+       "Inst Desenvolvimento Sustentavel Mamiraua", 0},  // three edits
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.a);
+    WordWeights weights;
+    const std::vector<NameWord> wa = NameWords(c.a), wb = NameWords(c.b);
+    weights.Count(wa);
+    weights.Count(wb);
+    NameContext slips;
+    slips.allow_slips = true;
+    const unsigned kinds = kShortSlip | kOtherSpelling;
+    EXPECT_EQ(
+        CompareNames(wa, weights.Of(wa), wb, weights.Of(wb), slips).evidence &
+            kinds,
+        c.slip);
+    EXPECT_EQ(
+        CompareNames(wa, weights.Of(wa), wb, weights.Of(wb)).evidence & kinds,
+        0u);
+  }
+}
+
 TEST(CompareNames, FiguresOfTheRule) {
   // All words alike, in order: 1; an acronym: 0.9; the same words in
   // another order: 0.6.
