@@ -445,17 +445,17 @@ class Search {
 
   // Per node: the records with a C3 line, and how many of them name each
   // organisation (sorted by organisation).
+  // Per node: the records with a C3 line. What they name is counted when a
+  // pair of the node is first judged (C3Of).
   void DescribeC3() {
     c3_records_.assign(n_, {});
     c3_orgs_.assign(n_, {});
     c3_own_.assign(n_, {});
+    c3_ready_.assign(n_, false);
     if (corpus_.record_c3_ends.size() != corpus_.record_ends.size()) return;
     std::vector<std::uint32_t> nodes;
-    std::vector<std::uint64_t> pairs;  // node, organisation
     for (std::size_t r = 0; r < corpus_.record_ends.size(); ++r) {
-      const std::size_t begin = corpus_.c3_begin(r);
-      const std::size_t end = corpus_.record_c3_ends[r];
-      if (begin == end) continue;
+      if (corpus_.c3_begin(r) == corpus_.record_c3_ends[r]) continue;
       nodes.clear();
       for (std::size_t a = corpus_.record_begin(r); a < corpus_.record_ends[r];
            ++a) {
@@ -466,35 +466,44 @@ class Search {
       nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
       for (std::uint32_t node : nodes) {
         c3_records_[node].push_back(static_cast<std::uint32_t>(r));
-        for (std::size_t i = begin; i < end; ++i) {
-          pairs.push_back((std::uint64_t{node} << 32) | corpus_.record_c3[i]);
-        }
-      }
-    }
-    std::sort(pairs.begin(), pairs.end());
-    for (std::size_t i = 0; i < pairs.size();) {
-      std::size_t j = i;
-      while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
-      c3_orgs_[pairs[i] >> 32].emplace_back(
-          static_cast<std::uint32_t>(pairs[i]),
-          static_cast<std::uint32_t>(j - i));
-      i = j;
-    }
-    c3_own_.assign(n_, {});
-    for (std::uint32_t node = 0; node < n_; ++node) {
-      for (const auto& [org, count] : c3_orgs_[node]) {
-        if (count == c3_records_[node].size()) c3_own_[node].push_back(org);
       }
     }
   }
 
-  // The organisations in every C3 record of the node.
+  // How many of the node's C3 records name each organisation (sorted by
+  // organisation), and its own organisations: those all of them name.
+  void C3Of(std::uint32_t node) {
+    if (c3_ready_[node]) return;
+    c3_ready_[node] = true;
+    std::vector<std::uint32_t>& named = c3_scratch_;
+    named.clear();
+    for (std::uint32_t r : c3_records_[node]) {
+      named.insert(named.end(),
+                   corpus_.record_c3.begin() +
+                       static_cast<std::ptrdiff_t>(corpus_.c3_begin(r)),
+                   corpus_.record_c3.begin() +
+                       static_cast<std::ptrdiff_t>(corpus_.record_c3_ends[r]));
+    }
+    std::sort(named.begin(), named.end());
+    auto& orgs = c3_orgs_[node];
+    for (std::size_t i = 0; i < named.size();) {
+      std::size_t j = i;
+      while (j < named.size() && named[j] == named[i]) ++j;
+      orgs.emplace_back(named[i], static_cast<std::uint32_t>(j - i));
+      if (j - i == c3_records_[node].size()) c3_own_[node].push_back(named[i]);
+      i = j;
+    }
+  }
+
+  // The organisations in every C3 record of the node (C3Of first).
   const std::vector<std::uint32_t>& OwnC3(std::uint32_t node) const {
     return c3_own_[node];
   }
 
   // kSameC3, kWithinC3, kOtherC3 or 0 (variants.h).
-  unsigned C3(std::uint32_t v, std::uint32_t u) const {
+  unsigned C3(std::uint32_t v, std::uint32_t u) {
+    C3Of(v);
+    C3Of(u);
     const auto& a = c3_orgs_[v];
     const auto& b = c3_orgs_[u];
     if (a.empty() || b.empty()) return 0;
@@ -731,7 +740,9 @@ class Search {
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cities_;
   std::vector<std::vector<std::uint32_t>> c3_records_;  // by node, sorted
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> c3_orgs_;
-  std::vector<std::vector<std::uint32_t>> c3_own_;   // by node, sorted
+  std::vector<std::vector<std::uint32_t>> c3_own_;  // by node, sorted
+  std::vector<bool> c3_ready_;  // c3_orgs_ and c3_own_ counted
+  std::vector<std::uint32_t> c3_scratch_;
   std::vector<std::vector<double>> weights_;         // by vertex
   std::vector<std::vector<std::uint32_t>> members_;  // by node
   std::vector<std::vector<std::string>> places_;
