@@ -5,7 +5,9 @@
 // institution. Names are built the way first address fields look ("Univ
 // X", "X State Univ", "Inst Y Z X", acronyms, 60 countries), and one in
 // twenty is a variant of another (an abbreviated word, a typo, an acronym,
-// the words reordered). Items are names. Its "x_recount" counter is its
+// the words reordered). Every record carries a C3 line naming the body of
+// each of its names (a variant's is that of the name it was made from).
+// Items are names. Its "x_recount" counter is its
 // time over that of numbering the names and counting the pairs of the same
 // corpus (report::NumberNames and report::CountPairs), the recount that
 // every report makes anyway.
@@ -17,6 +19,7 @@
 // time report::ReadRun took to read the tables.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -123,12 +126,15 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
   std::mt19937 random(11);
   std::vector<std::string> raw;
   std::vector<std::uint32_t> country;
+  std::vector<std::size_t> body;  // the name a variant was made from
   while (raw.size() < names) {
     if (raw.size() > 20 && random() % 20 == 0) {
       const std::size_t of = random() % raw.size();
       raw.push_back(Variant(random, raw[of]));
       country.push_back(country[of]);
+      body.push_back(body[of]);
     } else {
+      body.push_back(raw.size());
       raw.push_back(MakeName(random));
       country.push_back(random() % 60);
     }
@@ -143,7 +149,9 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
   }
   std::shuffle(address_name.begin(), address_name.end(), random);
   std::size_t done = 0;
+  std::vector<std::uint32_t> orgs;
   while (done < address_name.size()) {
+    orgs.clear();
     const std::size_t n =
         std::min<std::size_t>(1 + random() % 8, address_name.size() - done);
     for (std::size_t k = 0; k < n; ++k, ++done) {
@@ -164,8 +172,15 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
         if (id == c.author_shown.size()) c.author_shown.push_back(full);
         c.author_links.push_back(report::AuthorLink{at, id});
       }
+      const std::uint32_t org =
+          c.c3_orgs.Intern("Org " + std::to_string(body[name]));
+      if (std::find(orgs.begin(), orgs.end(), org) == orgs.end()) {
+        orgs.push_back(org);
+      }
     }
     c.record_ends.push_back(c.address_count());
+    c.record_c3.insert(c.record_c3.end(), orgs.begin(), orgs.end());
+    c.record_c3_ends.push_back(c.record_c3.size());
   }
   made->names = names;
   return made;

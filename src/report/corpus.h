@@ -59,7 +59,8 @@ std::int32_t ParseYear(std::string_view py);
 struct RunCounts {
   std::int64_t records = 0;  // rows of core
   std::int64_t records_with_addresses = 0;
-  std::int64_t addresses = 0;  // rows of cs1
+  std::int64_t addresses = 0;        // rows of cs1
+  std::int64_t records_with_c3 = 0;  // rows of core whose C3 line names one
 };
 
 // An author named by an address line: the address (its index in the
@@ -76,12 +77,16 @@ struct Corpus {
   NameTable raw_forms;          // folded first address fields
   NameTable shown_forms;        // first address fields, blanks folded only
   NameTable authors;            // folded full names
+  NameTable cities;             // address_city.h; may be left empty
   // Each author as first read (trailing blanks removed), by author id.
   std::vector<std::string> author_shown;
   // Per address, in run order, then row order.
   std::vector<std::uint32_t> address_institution;
   std::vector<std::uint32_t> address_country;
   std::vector<std::uint32_t> address_raw;
+  // The city of each address (an id of cities), or empty when the model
+  // was made without cities: the variant search then knows none.
+  std::vector<std::uint32_t> address_city;
   // The first address field as written (readable_names.h); may be empty
   // in models made in memory, which then show the labels.
   std::vector<std::uint32_t> address_shown;
@@ -96,10 +101,19 @@ struct Corpus {
   // where core gives none. Either may be empty: no year is known.
   std::vector<std::int32_t> record_year;
   std::vector<std::int32_t> core_year;
+  // The organisations of each record's C3 line (record_c3.h): record k
+  // holds the ids of c3_orgs [record_c3_ends[k-1], record_c3_ends[k]) of
+  // record_c3. Either empty (none known) or one bound per record.
+  NameTable c3_orgs;
+  std::vector<std::uint32_t> record_c3;
+  std::vector<std::size_t> record_c3_ends;
 
   std::size_t address_count() const { return address_institution.size(); }
   std::size_t record_begin(std::size_t record) const {
     return record == 0 ? 0 : record_ends[record - 1];
+  }
+  std::size_t c3_begin(std::size_t record) const {
+    return record == 0 ? 0 : record_c3_ends[record - 1];
   }
 };
 

@@ -345,6 +345,8 @@ class FigureMaker {
       row.evidence = EvidenceNames(v.evidence);
       row.shared_authors = v.shared_authors;
       row.author_weight = v.author_weight;
+      row.cities = DisplayText(v.cities);
+      row.c3 = DisplayText(v.c3);
       for (std::uint32_t author : v.examples) {
         row.authors.push_back(DisplayText(in_.corpus->author_shown[author]));
       }

@@ -30,7 +30,9 @@ inline constexpr std::size_t kTopRows = 25;
 inline constexpr std::size_t kPageRows = 2000;
 inline constexpr std::size_t kCommunityRows = 100;
 inline constexpr std::size_t kMapLabels = 30;
-inline constexpr std::size_t kVariantRows = 500;
+// The page lists this many candidates, each with a tick box for the
+// thesaurus it writes.
+inline constexpr std::size_t kVariantRows = 5000;
 inline constexpr int kDefaultMapSize = 300;
 
 // One counted network with its vertex names (names[v] for vertex v, the
@@ -118,6 +120,8 @@ struct VariantRow {
   std::int64_t shared_authors = 0;
   double author_weight = 0;
   std::vector<std::string> authors;  // display text, up to 3
+  std::string cities;                // "variant's / target's main city"
+  std::string c3;  // "variant's / target's own C3 organisations", or empty
 };
 
 struct MapNode {

@@ -7,6 +7,7 @@
 #include "report/page_assets.h"
 #include "report/report_data.h"
 #include "report/svg_map.h"
+#include "report/variants_page.h"
 
 namespace report {
 namespace {
@@ -326,70 +327,8 @@ void CommunitiesSection(const Figures& f, std::string* out) {
   AppendTable(t, out);
 }
 
-std::string Decimals(double value, int decimals) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
-
-std::string Joined(const std::vector<std::string_view>& parts,
-                   std::string_view separator) {
-  std::string out;
-  for (std::string_view part : parts) {
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
-}
-
 void VariantsSection(const Figures& f, std::string* out) {
-  *out +=
-      "<p class=\"note\">Names that may be variants of one institution, "
-      "most confident first, each with the name to merge it into (the one "
-      "with more addresses). Names of one country are compared; the "
-      "evidence is how alike the names are (1: alike in every word; what "
-      "made them alike or apart follows) and the full author names that the "
-      "addresses of both give (rare names weigh more; an author who gives "
-      "both in one record counts against). Confidence: name likeness + 1 "
-      "&#8722; 2<sup>&#8722;author weight</sup>. variants.txt holds these "
-      "lines as a thesaurus: delete the wrong ones and give it back with "
-      "--thesaurus.</p>";
-  HtmlTable t;
-  if (f.variants_total > static_cast<std::int64_t>(f.variants.size())) {
-    t.caption = "The first " +
-                Count(static_cast<std::int64_t>(f.variants.size())) + " of " +
-                Count(f.variants_total) + " (all are in variants.txt)";
-  }
-  t.columns = {{"#", true},
-               {"Name", false, true},
-               {"Addresses", true},
-               {"Replace by", false, true},
-               {"Addresses", true},
-               {"Country"},
-               {"Confidence", true},
-               {"Names alike"},
-               {"Shared authors", false, true}};
-  t.empty = "No possible variants found.";
-  std::int64_t rank = 0;
-  for (const VariantRow& v : f.variants) {
-    std::string alike = Decimals(v.similarity, 2);
-    if (!v.evidence.empty()) alike += ": " + Joined(v.evidence, ", ");
-    std::string authors = Count(v.shared_authors);
-    if (v.shared_authors > 0) {
-      std::vector<std::string_view> names(v.authors.begin(), v.authors.end());
-      authors += ", weight " + Decimals(v.author_weight, 2) + ": " +
-                 Joined(names, "; ");
-      if (v.shared_authors > static_cast<std::int64_t>(names.size())) {
-        authors += "; ...";
-      }
-    }
-    t.rows.push_back(
-        {Count(++rank), NameOrNone(v.variant_name, "(no name)"),
-         Count(v.variant_addresses), NameOrNone(v.target_name, "(no name)"),
-         Count(v.target_addresses), NameOrNone(v.country, "(none)"),
-         Decimals(v.confidence, 2), alike, authors});
-  }
-  AppendTable(t, out);
+  AppendVariantsSection(f, out);
 }
 
 struct Section {
@@ -477,6 +416,8 @@ std::string ReportPage(const Figures& f) {
       "content=\"default-src 'none'; img-src data:; style-src '";
   out += kStyleHash;
   out += "'; script-src '";
+  out += kVariantsScriptHash;
+  out += "' '";
   out += kScriptHash;
   out += "' '";
   out += kMapScriptHash;
@@ -509,6 +450,8 @@ std::string ReportPage(const Figures& f) {
   }
   out += "<script type=\"application/json\" id=\"affilnet-data\">";
   AppendReportData(f, &out);
+  out += "</script>\n<script>";
+  out += kVariantsScript;
   out += "</script>\n<script>";
   out += kScript;
   out += "</script>\n<script>";

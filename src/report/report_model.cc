@@ -49,6 +49,7 @@ core::Status BuildModel(const Corpus& corpus, std::size_t map_size,
   VariantInput variants;
   variants.corpus = &corpus;
   variants.institutions = &out->institution_numbering;
+  variants.countries = &out->country_numbering;
   variants.profile = &out->profile;
   for (Variant& v : FindVariants(variants)) {
     if (ThesaurusCanHold(out->institutions.labels[v.variant]) &&

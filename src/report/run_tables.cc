@@ -8,8 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "report/address_city.h"
 #include "report/name_forms.h"
 #include "report/read_only_file_system.h"
+#include "report/record_c3.h"
 #include "report/report_errors.h"
 #include "tablestore/dbf_format.h"
 #include "tablestore/table_file.h"
@@ -215,6 +217,8 @@ class AddressReader {
           corpus_.countries.Intern(cs_.Text(cs_columns_.country)));
       corpus_.address_raw.push_back(
           corpus_.raw_forms.Intern(RawInstitution(cs1_.Text(cs1_columns_.cs))));
+      corpus_.address_city.push_back(
+          corpus_.cities.Intern(AddressCity(cs1_.Text(cs1_columns_.cs))));
       corpus_.address_shown.push_back(
           corpus_.shown_forms.Intern(ShownForm(cs1_.Text(cs1_columns_.cs))));
       run_.csnr.push_back(cs1_.Number(cs1_columns_.csnr));
@@ -525,6 +529,57 @@ Status CheckNetworkFinished(core::FileSystem& fs, const std::string& dir) {
   return Status();
 }
 
+// The C3 organisations of the run's records from data.dbf, one pass; a run
+// without data.dbf (its tagged lines removed) knows none.
+Status ReadC3(core::FileSystem& fs, const std::string& dir,
+              const RunAddresses& run, Corpus* corpus, RunCounts* counts) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;  // record, org
+  if (fs.IsPlainFile("data.dbf")) {
+    TableScan data(dir, "data.dbf");
+    RETURN_IF_ERROR(data.Open(fs));
+    int tag = -1, text = -1;
+    RETURN_IF_ERROR(data.Find("fieldn", dbf::kCharacter, &tag));
+    RETURN_IF_ERROR(data.Find("data", dbf::kCharacter, &text));
+    C3Lines lines;
+    std::string key;
+    auto take = [&] {
+      if (lines.organisations().empty()) return;
+      ++counts->records_with_c3;
+      key.assign(1, 'n');
+      key += std::to_string(lines.record());
+      auto record = run.record_of_key.find(PackKey(key));
+      if (record == run.record_of_key.end()) return;
+      for (const std::string& org : lines.organisations()) {
+        found.emplace_back(record->second, corpus->c3_orgs.Intern(org));
+      }
+    };
+    while (!data.done()) {
+      RETURN_IF_ERROR(data.Next());
+      if (data.deleted()) continue;
+      if (lines.Row(data.Bytes(tag), data.Bytes(text))) take();
+    }
+    if (lines.Finish()) take();
+  }
+  // Records in order; one record names each organisation once.
+  std::stable_sort(
+      found.begin(), found.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t next = 0;
+  corpus->record_c3_ends.resize(run.first_record, corpus->record_c3.size());
+  for (std::size_t r = run.first_record; r < corpus->record_ends.size(); ++r) {
+    const std::size_t begin = corpus->record_c3.size();
+    for (; next < found.size() && found[next].first == r; ++next) {
+      const std::uint32_t org = found[next].second;
+      if (std::find(corpus->record_c3.begin() + begin, corpus->record_c3.end(),
+                    org) == corpus->record_c3.end()) {
+        corpus->record_c3.push_back(org);
+      }
+    }
+    corpus->record_c3_ends.push_back(corpus->record_c3.size());
+  }
+  return Status();
+}
+
 }  // namespace
 
 Status ReadRun(core::FileSystem& fs, const std::string& dir, Corpus* corpus) {
@@ -557,6 +612,7 @@ Status ReadRun(core::FileSystem& fs, const std::string& dir, Corpus* corpus) {
   }
   AuthorReader authors(dir, run, corpus);
   RETURN_IF_ERROR(authors.Read(*view));
+  RETURN_IF_ERROR(ReadC3(*view, dir, run, corpus, &counts));
   corpus->runs.push_back(counts);
   return Status();
 }

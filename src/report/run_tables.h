@@ -9,6 +9,8 @@
 //             numbered 999, with the institution name in `country`
 //   csau.dbf  nr, afnr, csnr: an author (by position) named by an address
 //   af.dbf    nr, au, aunr: the record's full author names, by position
+//   data.dbf  fieldn, data: the tagged lines, for each record's C3 line
+//             (record_c3.h); a run without it knows no C3 organisations
 //
 // The rows of cs1 are those of cs in the same order, which the reader
 // checks, so that the country of each address is known from cs and its

@@ -199,8 +199,9 @@ class BrowserTest(unittest.TestCase):
         scripts = re.findall(r"<script>(.*?)</script>", html, re.S)
         self.assertIn("default-src 'none'", policy)
         self.assertIn("style-src '%s'" % csp_hash(style), policy)
-        # The tables' script and the maps' script, each by its hash.
-        self.assertEqual(len(scripts), 2)
+        # The variants table's, the tables' and the maps' scripts, each by
+        # its hash, in the order of the page.
+        self.assertEqual(len(scripts), 3)
         self.assertIn("script-src %s;" % " ".join(
             "'%s'" % csp_hash(s) for s in scripts), policy + ";")
 
@@ -213,8 +214,9 @@ class BrowserTest(unittest.TestCase):
                 data = report_data(out)
                 self.assertEqual(count.nodes,
                                  min(300, data["summary"]["institutions"]))
-                # the data, the tables' code and the maps' code
-                self.assertEqual(count.scripts, 3)
+                # the data, the variants table's code, the tables' code and
+                # the maps' code
+                self.assertEqual(count.scripts, 4)
                 self.assertEqual(count.images, 0)
 
     def test_screenshot_is_not_blank(self):
@@ -238,7 +240,7 @@ class BrowserTest(unittest.TestCase):
         page, url = self.open_page("hostile")
         self.assertEqual(page.problems(url), [])
         self.assertEqual(page.evaluate(
-            "document.querySelectorAll('script').length"), 3)
+            "document.querySelectorAll('script').length"), 4)
         self.assertEqual(page.evaluate(
             "document.querySelectorAll('img').length"), 0)
         labels = page.evaluate(

@@ -50,19 +50,25 @@ def network(count_file, fraction_file, final=lambda label: label):
     for (a, b), count in counts.items():
         u, v = final(a), final(b)
         if not g.has_edge(u, v):
-            g.add_edge(u, v, count=0, fraction=Decimal(0))
+            g.add_edge(u, v, count=0, fraction=Decimal(0), parts=0)
         g[u][v]["count"] += int(count)
         g[u][v]["fraction"] += Decimal(fractions.get((a, b), "0"))
+        g[u][v]["parts"] += 1
     return g
 
 
 def assert_same_graph(test, got, want):
+    """The same vertices and counts; the fractions alike to the rounding of
+    the files: each of the `parts` summed into a merged edge was rounded to
+    millionths, the merged edge once."""
     test.assertEqual(set(got.nodes), set(want.nodes))
     test.assertEqual(
-        {frozenset(e): (d["count"], d["fraction"])
-         for *e, d in got.edges(data=True)},
-        {frozenset(e): (d["count"], d["fraction"])
-         for *e, d in want.edges(data=True)})
+        {frozenset(e): d["count"] for *e, d in got.edges(data=True)},
+        {frozenset(e): d["count"] for *e, d in want.edges(data=True)})
+    for u, v, d in want.edges(data=True):
+        slack = Decimal("0.0000005") * (d["parts"] + 1)
+        test.assertLessEqual(abs(got[u][v]["fraction"] - d["fraction"]),
+                             slack, (u, v))
 
 
 def raw_forms(work):
@@ -188,7 +194,7 @@ class ThesaurusTest(unittest.TestCase):
                 self.assertEqual(data["variants_total"], len(pairs))
                 self.assertEqual(
                     [(v["name"].encode(), v["target_name"].encode())
-                     for v in data["variants"]], pairs[:500])
+                     for v in data["variants"]], pairs[:5000])
                 merged, graph = self.check_merge(work, variants)
                 # Exactly the variants are gone, nothing else.
                 self.assertEqual(set(graph.nodes),

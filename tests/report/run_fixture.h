@@ -182,6 +182,26 @@ inline std::string ReadAll(core::FileSystem& fs, const std::string& path) {
   return bytes;
 }
 
+// Writes data (the tagged-line table) onto `fs`: each line's first three
+// bytes in fieldn, the rest in data.
+inline void MakeDataTable(core::FileSystem& fs,
+                          const std::vector<std::string>& lines) {
+  QuitReport report;
+  tablestore::Workspace db(fs, report);
+  ASSERT_TRUE(
+      db.Create("data", {{"data", "c", 210, 0}, {"fieldn", "c", 3, 0}}).ok());
+  tablestore::Field data, fieldn;
+  ASSERT_TRUE(db.FieldOf("data", &data).ok());
+  ASSERT_TRUE(db.FieldOf("fieldn", &fieldn).ok());
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(db.Append().ok());
+    ASSERT_TRUE(db.Replace(fieldn, line.substr(0, 3)).ok());
+    if (line.size() > 3) {
+      ASSERT_TRUE(db.Replace(data, line.substr(3)).ok());
+    }
+  }
+}
+
 inline void WriteAll(core::FileSystem& fs, const std::string& path,
                      const std::string& bytes) {
   std::unique_ptr<core::File> file;

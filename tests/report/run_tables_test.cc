@@ -56,6 +56,29 @@ TEST_F(RunTablesTest, ReadsAddressesRecordByRecord) {
                                       "France"}));
 }
 
+// The C3 line of each record with addresses, found through its record
+// number; a run without data.dbf knows none.
+TEST_F(RunTablesTest, ReadsTheC3OrganisationsOfEachRecord) {
+  MakeRunTables(*fs_, 3,
+                {{"n1", 1, "UnivA", "France"},
+                 {"n3", 1, "UnivB", "Spain"},
+                 {"n3", 2, "UnivA", "France"}});
+  Corpus without;
+  ASSERT_TRUE(Read(&without).ok()) << Problem();
+  EXPECT_EQ(without.record_c3_ends, (std::vector<std::size_t>{0, 0}));
+  EXPECT_EQ(without.runs[0].records_with_c3, 0);
+  MakeDataTable(
+      *fs_, {"FN Clarivate", "PT J", "C3 Univ A; CNRS", "ER", "PT J",
+             "C3 Univ Z", "PT J", "AU X", "C3 Univ B; Univ", "    A; CNRS"});
+  Corpus c;
+  ASSERT_TRUE(Read(&c).ok()) << Problem();
+  EXPECT_EQ(c.runs[0].records_with_c3, 3);  // n2 has no address
+  EXPECT_EQ(c.record_c3_ends, (std::vector<std::size_t>{2, 5}));
+  EXPECT_EQ(
+      Names(c.c3_orgs, c.record_c3),
+      (std::vector<std::string>{"Univ A", "CNRS", "Univ B", "Univ A", "CNRS"}));
+}
+
 TEST_F(RunTablesTest, RunsReadOneAfterTheOtherStayApart) {
   MakeRunTables(*fs_, 1, {{"n1", 1, "UnivA", "France"}});
   Corpus c;

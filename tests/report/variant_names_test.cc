@@ -157,7 +157,8 @@ TEST(CompareNames, NamePairsBothSidesOfEveryRule) {
       {"Acme Solar GmbH", "Acme Solar", true, "same words"},
       // Abbreviation: 4 letters or more begin the longer word...
       {"Univ Calif", "Univ California", true, "abbreviation"},
-      {"Univ Sci", "Univ Science", false, "different words"},
+      {"Univ Sci", "Univ Science", false,
+       "extra distinguishing word, different words"},
       // ...or a long common beginning, when the lengths differ.
       {"Univ Autonoma Madrid", "Univ Autonomous Madrid", true, "abbreviation"},
       {"Unipar", "Unipam", false, ""},
@@ -206,6 +207,39 @@ TEST(CompareNames, NamePairsBothSidesOfEveryRule) {
     // The rule does not depend on which name comes first.
     const Judged back = Judge(c.b, c.a);
     EXPECT_NEAR(back.likeness.similarity, j.likeness.similarity, 1e-12);
+  }
+}
+
+// Where slips count (the same city, shared authors): one edit in a word of
+// 4 to 6 letters, two in a word of kTwoEditsLetters or more; never three.
+TEST(CompareNames, SlipsCountOnlyWhereAllowed) {
+  struct Case {
+    std::string a, b;
+    unsigned slip;  // the evidence where slips count; 0: none
+  };
+  const Case kCases[] = {
+      {"Sate Univ Campinas", "State Univ Campinas", kShortSlip},
+      {"Inst Desenvolviemto Sustentavel Mamiraua",
+       "Inst Desenvolvimento Sustentavel Mamiraua", kOtherSpelling},
+      {"Inst Desenvolvemto Sustentavel Mamiraua",
+       "Inst Desenvolvimento Sustentavel Mamiraua", 0},  // three edits
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.a);
+    WordWeights weights;
+    const std::vector<NameWord> wa = NameWords(c.a), wb = NameWords(c.b);
+    weights.Count(wa);
+    weights.Count(wb);
+    NameContext slips;
+    slips.allow_slips = true;
+    const unsigned kinds = kShortSlip | kOtherSpelling;
+    EXPECT_EQ(
+        CompareNames(wa, weights.Of(wa), wb, weights.Of(wb), slips).evidence &
+            kinds,
+        c.slip);
+    EXPECT_EQ(
+        CompareNames(wa, weights.Of(wa), wb, weights.Of(wb)).evidence & kinds,
+        0u);
   }
 }
 
