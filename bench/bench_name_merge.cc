@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "report/corpus.h"
-#include "report/name_merge.h"
-#include "report/thesaurus.h"
+#include "report/names/name_merge.h"
+#include "report/names/thesaurus.h"
+#include "report/runs/corpus.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 
 #include "core/file_system.h"
 #include "network/institution_name.h"
-#include "report/corpus.h"
-#include "report/name_forms.h"
-#include "report/networks.h"
-#include "report/run_tables.h"
-#include "report/variants.h"
-#include "report/vertex_profile.h"
+#include "report/base/name_forms.h"
+#include "report/counting/networks.h"
+#include "report/names/variants.h"
+#include "report/names/vertex_profile.h"
+#include "report/runs/corpus.h"
+#include "report/runs/run_tables.h"
 
 namespace {
 

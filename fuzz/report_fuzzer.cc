@@ -13,10 +13,10 @@
 
 #include "core/error_report.h"
 #include "core/file_system.h"
-#include "report/html_page.h"
-#include "report/html_text.h"
-#include "report/report_model.h"
-#include "report/run_tables.h"
+#include "report/base/html_text.h"
+#include "report/page/html_page.h"
+#include "report/page/report_model.h"
+#include "report/runs/run_tables.h"
 #include "tablestore/workspace.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "report/corpus.h"
-#include "report/html_text.h"
-#include "report/name_forms.h"
-#include "report/name_merge.h"
-#include "report/thesaurus.h"
+#include "report/base/html_text.h"
+#include "report/base/name_forms.h"
+#include "report/names/name_merge.h"
+#include "report/names/thesaurus.h"
+#include "report/runs/corpus.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/standard_streams.h"
-#include "report/output_file.h"
+#include "report/outputs/output_file.h"
 #include "report/program.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Rewrites the Content-Security-Policy hashes in src/report/page_assets.cc
+"""Rewrites the Content-Security-Policy hashes in src/report/page/page_assets.cc
 from the blocks they name: each kNameHash becomes the base64 SHA-256 of the
 raw string kName, byte for byte. With --check it changes nothing and exits
 1 when a hash is stale. Run it after editing the style or a script (a merge
@@ -15,7 +15,7 @@ import re
 import sys
 
 DEFAULT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                       "src", "report", "page_assets.cc")
+                       "src", "report", "page", "page_assets.cc")
 
 
 def main(argv):

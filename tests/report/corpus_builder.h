@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "network/institution_name.h"
-#include "report/corpus.h"
-#include "report/name_forms.h"
-#include "report/readable_names.h"
+#include "report/base/name_forms.h"
+#include "report/names/readable_names.h"
+#include "report/runs/corpus.h"
 
 namespace report {
 

@@ -1,0 +1,923 @@
+#include "report/names/variants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "report/names/variant_names.h"
+
+namespace report {
+namespace {
+
+constexpr std::uint32_t kOut = UINT32_MAX;  // a vertex that takes no part
+constexpr std::size_t kBlockLetters = 4;
+constexpr std::size_t kMaxAcronym = 10;
+constexpr std::size_t kMaxRounds = 8;
+// The names of a node (a merged group) compared in a round: its head's
+// and those of its members with the most addresses.
+constexpr std::size_t kMaxMembers = 6;
+// Acronyms are looked for from the first words of a name only.
+constexpr std::size_t kAcronymStarts = 3;
+constexpr std::size_t kShortAcronym = 6;
+
+// First words of a unit's name (a school, a department, ...).
+constexpr std::string_view kUnitWords[] = {"sch",  "dept", "fac", "div",
+                                           "unit", "grp",  "sect"};
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
+  if (a > b) std::swap(a, b);
+  return (std::uint64_t{a} << 32) | b;
+}
+
+struct AuthorEvidence {
+  double weight = 0;
+  std::int64_t count = 0;
+  // (weight, author), heaviest first, then by author id.
+  std::vector<std::pair<double, std::uint32_t>> top;
+};
+
+// Where one search round stands: the vertices grouped into nodes (each
+// vertex alone in the first round, then the groups merged so far).
+struct Nodes {
+  std::vector<std::uint32_t> of_vertex;  // node, or kOut
+  std::vector<std::uint32_t> head;       // by node: the vertex it goes by
+  // By node: whether it is new in this round (every node in the first).
+  // Two nodes that were both there before were judged with the same
+  // evidence already.
+  std::vector<bool> fresh;
+};
+
+// A proposed merge of node `variant` into node `target`.
+struct Link {
+  std::uint32_t variant = 0, target = 0;
+  Variant found;
+};
+
+// The words and weights of each vertex: those of the raw form most of its
+// addresses carry.
+struct VertexNames {
+  std::vector<std::vector<NameWord>> words;
+  std::vector<bool> lesser;  // the name of a unit (a school, a department)
+};
+
+class Search {
+ public:
+  Search(const VariantInput& in, const VertexNames& names, const Nodes& nodes)
+      : in_(in),
+        corpus_(*in.corpus),
+        profile_(*in.profile),
+        names_(names),
+        nodes_(nodes),
+        n_(nodes.head.size()) {}
+
+  std::vector<Link> Run() {
+    Describe();
+    BuildBlocks();
+    WeighAuthors();
+    CollectExtraPairs();
+    best_.assign(n_, kOut);
+    std::vector<std::uint32_t> mark(n_, kOut);
+    // The extra pairs also by their higher node, for a fresh node's pairs
+    // with an older one below it.
+    std::vector<std::uint64_t> by_high;
+    for (std::uint64_t pair : extra_pairs_) {
+      by_high.push_back((pair << 32) | (pair >> 32));
+    }
+    std::sort(by_high.begin(), by_high.end());
+    std::size_t extra = 0, high = 0;
+    for (std::uint32_t v = 0; v < n_; ++v) {
+      // A pair is judged from its fresh node, from the lower one when both
+      // are fresh.
+      auto wanted = [&](std::uint32_t u) {
+        return u != v && (u > v || !nodes_.fresh[u]);
+      };
+      while (extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) < v) {
+        ++extra;
+      }
+      while (high < by_high.size() && (by_high[high] >> 32) < v) ++high;
+      if (Words(v).empty() || !nodes_.fresh[v]) continue;
+      partners_.clear();
+      auto add = [&](std::uint32_t u) {
+        if (!wanted(u) || mark[u] == v) return;
+        mark[u] = v;
+        partners_.push_back(u);
+      };
+      for (const std::string& key : BlockKeys(v)) {
+        auto found = blocks_.find(key);
+        if (found == blocks_.end() || found->second.size() > kMaxBlock) {
+          continue;
+        }
+        for (std::uint32_t u : found->second) add(u);
+      }
+      for (; extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) == v;
+           ++extra) {
+        add(static_cast<std::uint32_t>(extra_pairs_[extra]));
+      }
+      for (; high < by_high.size() && (by_high[high] >> 32) == v; ++high) {
+        add(static_cast<std::uint32_t>(by_high[high]));
+      }
+      for (std::uint32_t u : partners_) Judge(std::min(u, v), std::max(u, v));
+    }
+    std::vector<Link> out;
+    for (std::uint32_t v = 0; v < n_; ++v) {
+      if (best_[v] != kOut) out.push_back(std::move(found_[best_[v]]));
+    }
+    return out;
+  }
+
+ private:
+  const std::vector<NameWord>& Words(std::uint32_t node) const {
+    return names_.words[nodes_.head[node]];
+  }
+  std::uint32_t Country(std::uint32_t node) const {
+    return profile_.country[nodes_.head[node]];
+  }
+
+  // Addresses, cities and the place words of each node.
+  void Describe() {
+    addresses_.assign(n_, 0);
+    for (std::uint32_t v = 0; v < nodes_.of_vertex.size(); ++v) {
+      if (nodes_.of_vertex[v] != kOut) {
+        addresses_[nodes_.of_vertex[v]] += profile_.addresses[v];
+      }
+    }
+    cities_.assign(n_, {});
+    const bool with_cities =
+        corpus_.address_city.size() == corpus_.address_count();
+    if (with_cities) {
+      std::vector<std::uint64_t> pairs;
+      pairs.reserve(corpus_.address_count());
+      for (std::size_t a = 0; a < corpus_.address_count(); ++a) {
+        const std::uint32_t node = NodeOfAddress(a);
+        const std::uint32_t city = corpus_.address_city[a];
+        if (node == kOut || corpus_.cities.name(city).empty()) continue;
+        pairs.push_back((std::uint64_t{node} << 32) | city);
+      }
+      std::sort(pairs.begin(), pairs.end());
+      for (std::size_t i = 0; i < pairs.size();) {
+        std::size_t j = i;
+        while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+        cities_[pairs[i] >> 32].emplace_back(
+            static_cast<std::uint32_t>(pairs[i]),
+            static_cast<std::uint32_t>(j - i));
+        i = j;
+      }
+    }
+    DescribeC3();
+    WordWeights weights;
+    for (const auto& words : names_.words) {
+      if (!words.empty()) weights.Count(words);
+    }
+    weights_.assign(names_.words.size(), {});
+    for (std::uint32_t v = 0; v < names_.words.size(); ++v) {
+      if (!names_.words[v].empty()) weights_[v] = weights.Of(names_.words[v]);
+    }
+    members_.assign(n_, {});
+    for (std::uint32_t v = 0; v < nodes_.of_vertex.size(); ++v) {
+      const std::uint32_t node = nodes_.of_vertex[v];
+      if (node != kOut && !names_.words[v].empty()) {
+        members_[node].push_back(v);
+      }
+    }
+    for (std::uint32_t node = 0; node < n_; ++node) {
+      auto& list = members_[node];
+      const std::uint32_t head = nodes_.head[node];
+      std::sort(list.begin(), list.end(),
+                [&](std::uint32_t a, std::uint32_t b) {
+                  if ((a == head) != (b == head)) return a == head;
+                  if (profile_.addresses[a] != profile_.addresses[b]) {
+                    return profile_.addresses[a] > profile_.addresses[b];
+                  }
+                  return a < b;
+                });
+      if (list.size() > kMaxMembers) list.resize(kMaxMembers);
+    }
+    places_.assign(n_, {});
+    std::unordered_map<std::uint32_t, std::vector<std::string>> city_words;
+    for (std::uint32_t node = 0; node < n_; ++node) {
+      if (Words(node).empty()) continue;
+      std::vector<std::string>& places = places_[node];
+      auto add_words = [&](std::string_view text) {
+        for (const NameWord& w : NameWords(text)) {
+          if (!w.digits && !w.stop && w.key.size() >= 2)
+            places.push_back(w.key);
+        }
+      };
+      if (Country(node) != kNoCountry && in_.countries != nullptr) {
+        add_words(corpus_.countries.name(
+            in_.countries->name_of_vertex[Country(node)]));
+      }
+      // The main city only: a name that adds another of its cities is
+      // likely another campus or body.
+      if (!cities_[node].empty()) add_words(MainCity(node));
+    }
+  }
+
+  std::uint32_t NodeOfAddress(std::size_t a) const {
+    return nodes_.of_vertex
+        [in_.institutions->vertex_of_name[corpus_.address_institution[a]]];
+  }
+
+  std::string BlockKey(std::uint32_t v, char kind,
+                       std::string_view text) const {
+    const std::uint32_t country = Country(v);
+    std::string key(reinterpret_cast<const char*>(&country),
+                    sizeof(std::uint32_t));
+    key += kind;
+    key += text;
+    return key;
+  }
+
+  // The keys under which v is filed: its words, its joined letters and the
+  // words of the names its known acronyms stand for.
+  std::vector<std::string> BlockKeys(std::uint32_t v) const {
+    std::vector<std::string> keys;
+    auto add = [&](std::string_view key) {
+      if (key.size() >= 3) {
+        keys.push_back(BlockKey(v, 'w', key.substr(0, kBlockLetters)));
+      }
+    };
+    for (std::uint32_t member : members_[v]) {
+      std::string joined;
+      for (const NameWord& w : names_.words[member]) {
+        joined += w.key;
+        if (w.digits) continue;
+        add(w.key);
+        if (w.known_acronym) {
+          for (std::string_view word : KnownAcronymWords(w.key)) add(word);
+        }
+      }
+      keys.push_back(BlockKey(v, 'j', joined));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+  }
+
+  // The initials of a run of words (stop words and numbers skipped) from
+  // the first word, and from each word after it, as acronyms that would
+  // stand for them; and the same initials sorted (another word order).
+  std::vector<std::string> Expansions(std::uint32_t v) const {
+    std::vector<std::string> out;
+    for (std::uint32_t member : members_[v]) {
+      const std::vector<NameWord>& words = names_.words[member];
+      for (std::size_t start = 0;
+           start < words.size() && start < kAcronymStarts; ++start) {
+        std::string initials;
+        for (std::size_t i = start; i < words.size(); ++i) {
+          const NameWord& w = words[i];
+          if (w.stop || w.digits) continue;
+          initials += w.text[0];
+          // From a later word, and in another order, acronyms are short.
+          if (initials.size() > (start == 0 ? kMaxAcronym : kShortAcronym)) {
+            break;
+          }
+          if (initials.size() >= 2) out.push_back(initials);
+          if (start == 0 && initials.size() >= 3 &&
+              initials.size() <= kShortAcronym) {
+            std::string sorted = initials;
+            std::sort(sorted.begin(), sorted.end());
+            out.push_back("~" + sorted);
+          }
+        }
+      }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+  static bool CanBeAcronym(const NameWord& w) {
+    return !w.digits && !w.stop && w.text.size() >= 2 &&
+           w.text.size() <= kMaxAcronym;
+  }
+
+  void BuildBlocks() {
+    for (std::uint32_t v = 0; v < n_; ++v) {
+      if (Words(v).empty()) continue;
+      for (const std::string& key : BlockKeys(v)) blocks_[key].push_back(v);
+      for (const std::string& initials : Expansions(v)) {
+        expansions_[BlockKey(v, 'a', initials)].push_back(v);
+      }
+    }
+  }
+
+  // Pairs found through acronyms and authors, each once, by lower node.
+  void CollectExtraPairs() {
+    for (std::uint32_t v = 0; v < n_; ++v) {
+      for (std::uint32_t member : members_[v]) {
+        for (const NameWord& w : names_.words[member]) {
+          if (!CanBeAcronym(w)) continue;
+          std::string sorted = w.text;
+          std::sort(sorted.begin(), sorted.end());
+          for (const std::string& key :
+               {BlockKey(v, 'a', w.text), BlockKey(v, 'a', "~" + sorted)}) {
+            auto found = expansions_.find(key);
+            if (found == expansions_.end()) continue;
+            for (std::uint32_t u : found->second) {
+              if (u != v) extra_pairs_.push_back(PairKey(u, v));
+            }
+          }
+        }
+      }
+    }
+    for (const auto& [key, evidence] : authors_) extra_pairs_.push_back(key);
+    std::sort(extra_pairs_.begin(), extra_pairs_.end());
+    extra_pairs_.erase(std::unique(extra_pairs_.begin(), extra_pairs_.end()),
+                       extra_pairs_.end());
+  }
+
+  struct Seen {
+    std::uint32_t author, node, record, city;
+    auto operator<=>(const Seen&) const = default;
+  };
+
+  void WeighAuthors() {
+    std::vector<Seen> seen;
+    seen.reserve(corpus_.author_links.size());
+    const bool with_cities =
+        corpus_.address_city.size() == corpus_.address_count();
+    std::size_t record = 0;
+    for (const AuthorLink& link : corpus_.author_links) {
+      while (corpus_.record_ends[record] <= link.address) ++record;
+      const std::uint32_t v = NodeOfAddress(link.address);
+      if (v == kOut || Words(v).empty()) continue;
+      std::uint32_t city = kOut;
+      if (with_cities &&
+          !corpus_.cities.name(corpus_.address_city[link.address]).empty()) {
+        city = corpus_.address_city[link.address];
+      }
+      seen.push_back(
+          Seen{link.author, v, static_cast<std::uint32_t>(record), city});
+    }
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    std::unordered_map<std::string_view, std::size_t> surnames;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (i == 0 || seen[i].author != seen[i - 1].author) {
+        ++surnames[Surname(seen[i].author)];
+      }
+    }
+    for (std::size_t i = 0; i < seen.size();) {
+      std::size_t j = i;
+      while (j < seen.size() && seen[j].author == seen[i].author) ++j;
+      WeighAuthor(std::span(seen).subspan(i, j - i),
+                  surnames[Surname(seen[i].author)]);
+      i = j;
+    }
+  }
+
+  std::string_view Surname(std::uint32_t author) const {
+    std::string_view name = corpus_.authors.name(author);
+    return name.substr(0, name.find(','));
+  }
+
+  // One author's (node, record, city) sightings, sorted.
+  void WeighAuthor(std::span<const Seen> seen, std::size_t same_surname) {
+    // Records in which the author names two nodes: in one city, evidence
+    // of one institution; else two affiliations.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>
+        by_record;
+    for (const Seen& s : seen) by_record.emplace_back(s.record, s.node, s.city);
+    std::sort(by_record.begin(), by_record.end());
+    for (std::size_t i = 0; i < by_record.size();) {
+      std::size_t j = i;
+      while (j < by_record.size() &&
+             std::get<0>(by_record[j]) == std::get<0>(by_record[i])) {
+        ++j;
+      }
+      for (std::size_t x = i; x < j; ++x) {
+        for (std::size_t y = x + 1; y < j; ++y) {
+          const auto [rx, vx, cx] = by_record[x];
+          const auto [ry, vy, cy] = by_record[y];
+          if (vx == vy) continue;
+          const bool one_city = cx != kOut && cx == cy;
+          (one_city ? dual_one_city_ : dual_).insert(PairKey(vx, vy));
+        }
+      }
+      i = j;
+    }
+    std::vector<std::uint32_t> at;  // the nodes
+    for (const Seen& s : seen) {
+      if (at.empty() || at.back() != s.node) at.push_back(s.node);
+    }
+    const std::size_t k = at.size();
+    if (k < 2 || k > kMaxAuthorSpread) return;
+    const double weight = 1.0 / (static_cast<double>(k - 1) *
+                                 std::sqrt(static_cast<double>(same_surname)));
+    for (std::size_t x = 0; x < k; ++x) {
+      for (std::size_t y = x + 1; y < k; ++y) {
+        const std::uint32_t a = at[x], b = at[y];
+        if (Country(a) != Country(b)) continue;
+        AuthorEvidence& e = authors_[PairKey(a, b)];
+        e.weight += weight;
+        ++e.count;
+        e.top.emplace_back(weight, seen.front().author);
+        std::sort(e.top.begin(), e.top.end(), [](const auto& p, const auto& q) {
+          return p.first != q.first ? p.first > q.first : p.second < q.second;
+        });
+        if (e.top.size() > kAuthorExamples) e.top.pop_back();
+      }
+    }
+  }
+
+  // The share of an acronym's addresses that its expansion `v` holds among
+  // all names of the country it could stand for.
+  double AcronymShare(std::uint32_t holder, std::string_view acronym,
+                      std::uint32_t v) const {
+    auto found = expansions_.find(BlockKey(holder, 'a', acronym));
+    std::int64_t all = 0;
+    bool listed = false;
+    if (found != expansions_.end()) {
+      for (std::uint32_t u : found->second) {
+        all += addresses_[u];
+        listed = listed || u == v;
+      }
+    }
+    if (!listed) all += addresses_[v];
+    return all == 0
+               ? 1
+               : static_cast<double>(addresses_[v]) / static_cast<double>(all);
+  }
+
+  // Per node: the records with a C3 line, and how many of them name each
+  // organisation (sorted by organisation).
+  // Per node: the records with a C3 line. What they name is counted when a
+  // pair of the node is first judged (C3Of).
+  void DescribeC3() {
+    c3_records_.assign(n_, {});
+    c3_orgs_.assign(n_, {});
+    c3_own_.assign(n_, {});
+    c3_ready_.assign(n_, false);
+    if (corpus_.record_c3_ends.size() != corpus_.record_ends.size()) return;
+    std::vector<std::uint32_t> nodes;
+    for (std::size_t r = 0; r < corpus_.record_ends.size(); ++r) {
+      if (corpus_.c3_begin(r) == corpus_.record_c3_ends[r]) continue;
+      nodes.clear();
+      for (std::size_t a = corpus_.record_begin(r); a < corpus_.record_ends[r];
+           ++a) {
+        const std::uint32_t node = NodeOfAddress(a);
+        if (node != kOut) nodes.push_back(node);
+      }
+      std::sort(nodes.begin(), nodes.end());
+      nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+      for (std::uint32_t node : nodes) {
+        c3_records_[node].push_back(static_cast<std::uint32_t>(r));
+      }
+    }
+  }
+
+  // How many of the node's C3 records name each organisation (sorted by
+  // organisation), and its own organisations: those all of them name.
+  void C3Of(std::uint32_t node) {
+    if (c3_ready_[node]) return;
+    c3_ready_[node] = true;
+    std::vector<std::uint32_t>& named = c3_scratch_;
+    named.clear();
+    for (std::uint32_t r : c3_records_[node]) {
+      named.insert(named.end(),
+                   corpus_.record_c3.begin() +
+                       static_cast<std::ptrdiff_t>(corpus_.c3_begin(r)),
+                   corpus_.record_c3.begin() +
+                       static_cast<std::ptrdiff_t>(corpus_.record_c3_ends[r]));
+    }
+    std::sort(named.begin(), named.end());
+    auto& orgs = c3_orgs_[node];
+    for (std::size_t i = 0; i < named.size();) {
+      std::size_t j = i;
+      while (j < named.size() && named[j] == named[i]) ++j;
+      orgs.emplace_back(named[i], static_cast<std::uint32_t>(j - i));
+      if (j - i == c3_records_[node].size()) c3_own_[node].push_back(named[i]);
+      i = j;
+    }
+  }
+
+  // The organisations in every C3 record of the node (C3Of first).
+  const std::vector<std::uint32_t>& OwnC3(std::uint32_t node) const {
+    return c3_own_[node];
+  }
+
+  // kSameC3, kWithinC3, kOtherC3 or 0 (variants.h).
+  unsigned C3(std::uint32_t v, std::uint32_t u) {
+    C3Of(v);
+    C3Of(u);
+    const auto& a = c3_orgs_[v];
+    const auto& b = c3_orgs_[u];
+    if (a.empty() || b.empty()) return 0;
+    bool common = false;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+      if (a[i].first == b[j].first) {
+        common = true;
+        break;
+      }
+      a[i].first < b[j].first ? ++i : ++j;
+    }
+    // Apart only when each was seen in 2 records or more: a name in one
+    // record may be one that Web of Science did not assign (a misspelt
+    // address), its C3 line naming only the other authors' bodies.
+    if (!common) {
+      const bool seen =
+          c3_records_[v].size() >= 2 && c3_records_[u].size() >= 2;
+      return seen ? static_cast<unsigned>(kOtherC3) : 0u;
+    }
+    // A record of both names explains what they share.
+    const auto& rv = c3_records_[v];
+    const auto& ru = c3_records_[u];
+    for (std::size_t i = 0, j = 0; i < rv.size() && j < ru.size();) {
+      if (rv[i] == ru[j]) return 0;
+      rv[i] < ru[j] ? ++i : ++j;
+    }
+    const std::vector<std::uint32_t>& own_v = OwnC3(v);
+    const std::vector<std::uint32_t>& own_u = OwnC3(u);
+    if (own_v.empty() || own_u.empty()) return 0;
+    if (own_v == own_u) return kSameC3;
+    auto within = [](const std::vector<std::uint32_t>& small,
+                     std::size_t records,
+                     const std::vector<std::uint32_t>& big) {
+      return records >= 2 &&
+             std::includes(big.begin(), big.end(), small.begin(), small.end());
+    };
+    if (within(own_v, rv.size(), own_u) || within(own_u, ru.size(), own_v)) {
+      return kWithinC3;
+    }
+    return 0;
+  }
+
+  // Up to kC3Examples of the own organisations, "?" for none.
+  std::string OwnC3Text(std::uint32_t node) const {
+    const std::vector<std::uint32_t>& own = OwnC3(node);
+    std::string out;
+    for (std::size_t i = 0; i < own.size() && i < kC3Examples; ++i) {
+      if (!out.empty()) out += "; ";
+      out += corpus_.c3_orgs.name(own[i]);
+    }
+    if (own.size() > kC3Examples) out += "; ...";
+    return out.empty() ? "?" : out;
+  }
+
+  std::string MainCity(std::uint32_t node) const {
+    const auto& list = cities_[node];
+    if (list.empty()) return "?";
+    return corpus_.cities.name(
+        std::max_element(
+            list.begin(), list.end(),
+            [](const auto& x, const auto& y) { return x.second < y.second; })
+            ->first);
+  }
+
+  // kSameCity when the main city of one is a city of the other,
+  // kOtherCity when both have cities and share none, else 0.
+  unsigned Cities(std::uint32_t v, std::uint32_t u) const {
+    const auto& a = cities_[v];
+    const auto& b = cities_[u];
+    if (a.empty() || b.empty()) return 0;
+    auto main = [](const auto& list) {
+      return std::max_element(list.begin(), list.end(),
+                              [](const auto& x, const auto& y) {
+                                return x.second < y.second;
+                              })
+          ->first;
+    };
+    auto has = [](const auto& list, std::uint32_t city) {
+      return std::any_of(list.begin(), list.end(),
+                         [&](const auto& p) { return p.first == city; });
+    };
+    // The main city of one holds a fair share of the other's addresses.
+    auto share = [](const auto& list, std::uint32_t city) {
+      std::uint64_t all = 0, at = 0;
+      for (const auto& [c, count] : list) {
+        all += count;
+        if (c == city) at += count;
+      }
+      return at * kSameCityShare >= all;
+    };
+    if (main(a) == main(b) || share(b, main(a)) || share(a, main(b))) {
+      return kSameCity;
+    }
+    for (const auto& [city, count] : a) {
+      if (has(b, city)) return 0;
+    }
+    return kOtherCity;
+  }
+
+  void Judge(std::uint32_t v, std::uint32_t u) {
+    if (Country(v) != Country(u)) return;
+    Variant found;
+    auto authors = authors_.find(PairKey(v, u));
+    if (authors != authors_.end()) {
+      found.shared_authors = authors->second.count;
+      found.author_weight = authors->second.weight;
+      for (const auto& [weight, author] : authors->second.top) {
+        found.examples.push_back(author);
+      }
+    }
+    const unsigned city = Cities(v, u);
+    const bool dual = dual_.contains(PairKey(v, u));
+    const bool dual_one_city = !dual && dual_one_city_.contains(PairKey(v, u));
+    NameContext context;
+    context.places_a = places_[v];
+    context.places_b = places_[u];
+    context.reorder_factor = city == kSameCity    ? kReorderSameCity
+                             : city == kOtherCity ? kReorderOtherCity
+                                                  : kReorderNoCity;
+    // A slip in a short word counts only beside other evidence.
+    context.allow_slips =
+        city == kSameCity || (found.author_weight > 0 && !dual);
+    // The most alike names of the two nodes.
+    NameLikeness like;
+    double s = -1;
+    bool acronym_alone = false;
+    for (std::uint32_t x : members_[v]) {
+      for (std::uint32_t y : members_[u]) {
+        NameLikeness l = CompareNames(names_.words[x], weights_[x],
+                                      names_.words[y], weights_[y], context);
+        double ls = l.similarity;
+        bool alone = false;
+        if (l.evidence & (kAcronym | kKnownAcronym)) {
+          const std::uint32_t holder = l.acronym_in == 0 ? x : y;
+          alone = names_.words[holder].size() == 1;
+          if (alone && (l.evidence & kAcronym)) {
+            ls *= AcronymShare(l.acronym_in == 0 ? v : u, l.acronym,
+                               l.acronym_in == 0 ? u : v);
+          }
+        }
+        if (ls > s) {
+          s = ls;
+          like = std::move(l);
+          acronym_alone = alone;
+        }
+      }
+    }
+    s = std::max(s, 0.0);
+    const unsigned c3 = C3(v, u);
+    found.evidence = like.evidence | city | c3;
+    // One name in two spellings (punctuation, blanks, a legal form), or
+    // with its own acronym added, is one body with sites in several
+    // cities.
+    const bool one_name =
+        s >= 1 && !like.added_not_acronym &&
+        (like.evidence & ~(kSameWords | kSameLetters | kAddedPlace)) == 0;
+    if (city == kOtherCity) {
+      s *= one_name ? kOneNameOtherCityFactor : kOtherCityFactor;
+    }
+    if (city == kSameCity && s >= kSameCityFloor) {
+      s = 1 - (1 - s) * (1 - kSameCityPull);
+    }
+    // All the words of one name in the other, the rest not distinguishing
+    // and after them, in one city: a unit or a longer form of the name.
+    if (city == kSameCity && (like.evidence & kExtraWords) && like.appended &&
+        !(like.evidence & (kDistinguishingWord | kDifferentWords))) {
+      s = std::max(s, kContainedSameCity);
+    }
+    if (c3 == kOtherC3) s *= kOtherC3Factor;
+    if (c3 == kSameC3 && s >= kC3Floor) s = 1 - (1 - s) * (1 - kC3Pull);
+    if (c3 == kWithinC3 && s >= kC3Floor) {
+      s = 1 - (1 - s) * (1 - kC3WithinPull);
+    }
+    if (dual) {
+      s /= 2;
+      found.author_weight = 0;
+      found.evidence |= kOneAuthorAtBoth;
+    } else if (dual_one_city) {
+      // Two names of one city on one author in one record: one body
+      // under two names when the names are alike, else two affiliations,
+      // whose authors tell nothing.
+      found.evidence |= kOneAuthorOneCity;
+      if (s >= kMinConfidence) {
+        found.author_weight += kOneCityAuthorWeight;
+      } else {
+        found.author_weight = 0;
+      }
+    }
+    found.similarity = s;
+    found.confidence = s + (1 - std::exp2(-found.author_weight));
+    if (found.confidence < kMinConfidence) return;
+    // An acronym alone never is the target of the name it stands for.
+    bool v_target = Before(v, u);
+    if (acronym_alone) v_target = like.acronym_in != 0;
+    found.target = v_target ? v : u;
+    found.variant = v_target ? u : v;
+    found.cities = MainCity(found.variant) + " / " + MainCity(found.target);
+    if (!c3_orgs_[v].empty() || !c3_orgs_[u].empty()) {
+      found.c3 = OwnC3Text(found.variant) + " / " + OwnC3Text(found.target);
+    }
+    std::uint32_t& best = best_[found.variant];
+    Link link{found.variant, found.target, std::move(found)};
+    if (best != kOut) {
+      const Link& old = found_[best];
+      if (old.found.confidence > link.found.confidence) return;
+      if (old.found.confidence == link.found.confidence &&
+          Before(old.target, link.target)) {
+        return;
+      }
+      found_[best] = std::move(link);
+      return;
+    }
+    best = static_cast<std::uint32_t>(found_.size());
+    found_.push_back(std::move(link));
+  }
+
+  // Whether node a is rather the target than node b: a fuller name before
+  // a unit's, then more addresses, then first in byte order.
+  bool Before(std::uint32_t a, std::uint32_t b) const {
+    const bool la = names_.lesser[nodes_.head[a]];
+    const bool lb = names_.lesser[nodes_.head[b]];
+    if (la != lb) return lb;
+    if (addresses_[a] != addresses_[b]) return addresses_[a] > addresses_[b];
+    return nodes_.head[a] < nodes_.head[b];
+  }
+
+  const VariantInput& in_;
+  const Corpus& corpus_;
+  const VertexProfile& profile_;
+  const VertexNames& names_;
+  const Nodes& nodes_;
+  const std::size_t n_;
+  std::vector<std::int64_t> addresses_;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cities_;
+  std::vector<std::vector<std::uint32_t>> c3_records_;  // by node, sorted
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> c3_orgs_;
+  std::vector<std::vector<std::uint32_t>> c3_own_;  // by node, sorted
+  std::vector<bool> c3_ready_;  // c3_orgs_ and c3_own_ counted
+  std::vector<std::uint32_t> c3_scratch_;
+  std::vector<std::vector<double>> weights_;         // by vertex
+  std::vector<std::vector<std::uint32_t>> members_;  // by node
+  std::vector<std::vector<std::string>> places_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> blocks_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> expansions_;
+  std::unordered_map<std::uint64_t, AuthorEvidence> authors_;
+  std::unordered_set<std::uint64_t> dual_, dual_one_city_;
+  std::vector<std::uint64_t> extra_pairs_;
+  std::vector<std::uint32_t> partners_;
+  std::vector<std::uint32_t> best_;  // by variant node: index in found_
+  std::vector<Link> found_;
+};
+
+VertexNames NameVertices(const VariantInput& in) {
+  const Corpus& corpus = *in.corpus;
+  const std::size_t n = in.profile->addresses.size();
+  std::vector<std::uint64_t> pairs;
+  pairs.reserve(corpus.address_count());
+  for (std::size_t a = 0; a < corpus.address_count(); ++a) {
+    const std::uint32_t v =
+        in.institutions->vertex_of_name[corpus.address_institution[a]];
+    pairs.push_back((std::uint64_t{v} << 32) | corpus.address_raw[a]);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  VertexNames out;
+  out.words.assign(n, {});
+  out.lesser.assign(n, false);
+  for (std::size_t i = 0; i < pairs.size();) {
+    const auto v = static_cast<std::uint32_t>(pairs[i] >> 32);
+    std::uint32_t raw = kOut;
+    std::size_t most = 0;
+    while (i < pairs.size() && (pairs[i] >> 32) == v) {
+      std::size_t j = i;
+      while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+      const auto id = static_cast<std::uint32_t>(pairs[i]);
+      if (j - i > most || (j - i == most && corpus.raw_forms.name(id) <
+                                                corpus.raw_forms.name(raw))) {
+        most = j - i;
+        raw = id;
+      }
+      i = j;
+    }
+    if (in.profile->country[v] == kNoCountry) continue;
+    out.words[v] = NameWords(corpus.raw_forms.name(raw));
+    const std::vector<NameWord>& words = out.words[v];
+    if (words.empty()) continue;
+    out.lesser[v] = std::find(std::begin(kUnitWords), std::end(kUnitWords),
+                              words[0].key) != std::end(kUnitWords);
+  }
+  return out;
+}
+
+// Finds the root of x, halving the path.
+std::uint32_t Root(std::vector<std::uint32_t>& up, std::uint32_t x) {
+  while (up[x] != x) {
+    up[x] = up[up[x]];
+    x = up[x];
+  }
+  return x;
+}
+
+}  // namespace
+
+std::vector<Variant> FindVariants(const VariantInput& input) {
+  const std::size_t n = input.profile->addresses.size();
+  const VertexNames names = NameVertices(input);
+  // Each vertex's node in the current round, and the vertex each node
+  // goes by (the target of its merges).
+  Nodes nodes;
+  nodes.of_vertex.resize(n);
+  std::iota(nodes.of_vertex.begin(), nodes.of_vertex.end(), 0u);
+  nodes.head.resize(n);
+  std::iota(nodes.head.begin(), nodes.head.end(), 0u);
+  nodes.fresh.assign(n, true);
+  // Merges by vertex: the head vertex of the node each was merged into,
+  // with the link's evidence; untick[v]: a candidate below the tick
+  // confidence for the node that v heads.
+  std::vector<std::uint32_t> up(n), parent(n);
+  std::iota(up.begin(), up.end(), 0u);
+  std::iota(parent.begin(), parent.end(), 0u);
+  std::vector<Variant> merged(n), untick(n);
+  std::vector<bool> has_untick(n, false);
+  for (std::size_t round = 0; round < kMaxRounds; ++round) {
+    std::vector<Link> links = Search(input, names, nodes).Run();
+    // Most confident first, so that a merge that would close a circle
+    // (an acronym's target rule can point both ways) is the weakest.
+    std::stable_sort(links.begin(), links.end(),
+                     [](const Link& a, const Link& b) {
+                       return a.found.confidence > b.found.confidence;
+                     });
+    bool any = false;
+    for (Link& link : links) {
+      const std::uint32_t from = nodes.head[link.variant];
+      const std::uint32_t to = nodes.head[link.target];
+      link.found.variant = from;
+      link.found.target = to;
+      if (Root(up, to) == from) continue;
+      if (link.found.confidence >= kTickConfidence) {
+        up[from] = parent[from] = to;
+        merged[from] = std::move(link.found);
+        has_untick[from] = false;
+        any = true;
+      } else {
+        untick[from] = std::move(link.found);
+        has_untick[from] = true;
+      }
+    }
+    if (!any) break;
+    // The next round's nodes: one per root.
+    std::vector<bool> grew(n, false);  // by root: took a node in
+    for (const Link& link : links) {
+      if (link.found.confidence >= kTickConfidence) {
+        grew[Root(up, link.found.target)] = true;
+      }
+    }
+    std::vector<std::uint32_t> node_of_root(n, kOut);
+    nodes.head.clear();
+    nodes.fresh.clear();
+    for (std::uint32_t v = 0; v < n; ++v) {
+      const std::uint32_t r = Root(up, v);
+      if (node_of_root[r] == kOut) {
+        node_of_root[r] = static_cast<std::uint32_t>(nodes.head.size());
+        nodes.head.push_back(r);
+        nodes.fresh.push_back(grew[r]);
+      }
+      nodes.of_vertex[v] = node_of_root[r];
+    }
+  }
+  // Every merged vertex points at its root; the confidence of a chain is
+  // that of its weakest link.
+  std::vector<Variant> out;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (parent[v] == v) continue;
+    double weakest = merged[v].confidence;
+    for (std::uint32_t x = parent[v]; parent[x] != x; x = parent[x]) {
+      weakest = std::min(weakest, merged[x].confidence);
+    }
+    Variant line = merged[v];
+    line.variant = v;
+    line.target = Root(up, v);
+    line.confidence = weakest;
+    out.push_back(std::move(line));
+  }
+  // A candidate below the tick confidence: the line of its node's head,
+  // to the root of the target (the other names of the node go to the
+  // head, so a thesaurus that keeps the line takes them along).
+  // Most confident first; a line that would close a circle with those
+  // before it (two heads of different rounds pointing at each other) is
+  // left out.
+  std::vector<std::uint32_t> heads;
+  for (std::uint32_t head = 0; head < n; ++head) {
+    if (has_untick[head] && parent[head] == head) heads.push_back(head);
+  }
+  std::stable_sort(heads.begin(), heads.end(),
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     return untick[a].confidence > untick[b].confidence;
+                   });
+  std::vector<std::uint32_t> lines_up = up;  // with the lines kept so far
+  for (std::uint32_t head : heads) {
+    const std::uint32_t target = Root(up, untick[head].target);
+    if (target == head || Root(lines_up, target) == head) continue;
+    Variant line = untick[head];
+    line.target = target;
+    out.push_back(std::move(line));
+    lines_up[head] = target;
+  }
+  const auto& addresses = input.profile->addresses;
+  std::sort(out.begin(), out.end(), [&](const Variant& a, const Variant& b) {
+    if (a.confidence != b.confidence) return a.confidence > b.confidence;
+    const std::int64_t x = addresses[a.variant] + addresses[a.target];
+    const std::int64_t y = addresses[b.variant] + addresses[b.target];
+    if (x != y) return x > y;
+    return a.variant < b.variant;
+  });
+  return out;
+}
+
+}  // namespace report
