@@ -29,7 +29,7 @@
 #   SIZE-BINARY-N.txt for bench/step_profile.py), SETTLE (seconds of rest
 #   before each run and before each floor, default 0).
 # The disk of a virtual machine may take writes at full speed only up to a
-# point: on the machine the README's figures come from, about 27 GB of
+# point: on the machine the figures of bench/README.md come from, about 27 GB of
 # direct writes ran at 3.5 to 5.5 GB/s and the next 8 to 15 s at 0.65
 # GB/s. Bytes removed soon after they are written cost it nothing of
 # that: 44 GB written in files of 2 GiB, each removed at once, ran at 3 to

@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 need=()
-# The build tree also configures the companion, which needs igraph.
-for pkg in cmake ninja-build g++ pkg-config libigraph-dev; do
+# The build tree also configures the companions, which need igraph
+# (the report) and simdjson, zlib and libcsv (the converter).
+for pkg in cmake ninja-build g++ pkg-config libigraph-dev libsimdjson-dev \
+           zlib1g-dev libcsv-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
     || need+=("$pkg")
 done
