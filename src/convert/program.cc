@@ -708,27 +708,39 @@ Status Commit(const std::string& dir, const std::string& tmp,
   return Status();
 }
 
-// Removes the temporary directory when the conversion ends, and also when
-// SIGINT, SIGTERM or SIGHUP ends it: while it lives those signals are
-// blocked in every thread but one of its own, which waits for them,
-// removes the directory and then lets the signal end the process.
+// Makes the temporary directory and removes it when the conversion ends,
+// and also when SIGINT, SIGTERM or SIGHUP ends it: while it lives those
+// signals are blocked in every thread but one of its own, which waits for
+// them, removes the directory and then lets the signal end the process.
+// The signals are blocked before the directory is made, so that one sent
+// as soon as the directory shows waits for the watcher.
 class TemporaryDirectory {
  public:
-  explicit TemporaryDirectory(std::string dir) : dir_(std::move(dir)) {
+  // `pattern` ends in XXXXXX (mkdtemp); error() tells whether it was made.
+  explicit TemporaryDirectory(std::string pattern) : dir_(std::move(pattern)) {
     sigemptyset(&signals_);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, kWake}) sigaddset(&signals_, sig);
     pthread_sigmask(SIG_BLOCK, &signals_, &old_mask_);
+    if (::mkdtemp(dir_.data()) == nullptr) {
+      error_ = errno;
+      return;
+    }
     watcher_ = std::thread([this] { Watch(); });
   }
   ~TemporaryDirectory() {
-    Remove();
-    done_.store(true);
-    pthread_kill(watcher_.native_handle(), kWake);
-    watcher_.join();
+    if (watcher_.joinable()) {
+      Remove();
+      done_.store(true);
+      pthread_kill(watcher_.native_handle(), kWake);
+      watcher_.join();
+    }
     pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
   }
   TemporaryDirectory(const TemporaryDirectory&) = delete;
   TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  int error() const { return error_; }  // errno of mkdtemp, 0 when made
+  const std::string& path() const { return dir_; }
 
  private:
   static constexpr int kWake = SIGUSR1;
@@ -758,6 +770,7 @@ class TemporaryDirectory {
   std::string dir_;
   sigset_t signals_;
   sigset_t old_mask_;
+  int error_ = 0;
   std::atomic<bool> done_{false};
   std::thread watcher_;
 };
@@ -767,12 +780,12 @@ Status Convert(const Options& options, std::FILE* err) {
   RETURN_IF_ERROR(ExpandInputs(options.inputs, &inputs));
   RETURN_IF_ERROR(MakeDirectories(options.out_dir));
   RETURN_IF_ERROR(CheckOutputs(options, inputs));
-  std::string tmp = options.out_dir + "/.affilnet-convert.XXXXXX";
-  if (::mkdtemp(tmp.data()) == nullptr) {
+  TemporaryDirectory cleanup(options.out_dir + "/.affilnet-convert.XXXXXX");
+  if (cleanup.error() != 0) {
     return Status::Fail(errors::Output(
-        options.out_dir, "cannot make a temporary directory", errno));
+        options.out_dir, "cannot make a temporary directory", cleanup.error()));
   }
-  TemporaryDirectory cleanup(tmp);
+  const std::string& tmp = cleanup.path();
 
   std::vector<FileResult> files(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
