@@ -1,36 +1,12 @@
 #include "convert/options.h"
 
-#include <charconv>
+#include "text/command_line.h"
 
 namespace convert {
 namespace {
 
 // The project's version, as the package carries it (CMakeLists.txt).
 constexpr const char* kVersion = AFFILNET_VERSION;
-
-// Splits "--name=value" into name and value.
-bool SplitInline(const std::string& arg, std::string* name,
-                 std::string* value) {
-  const std::size_t equals = arg.find('=');
-  if (equals == std::string::npos) {
-    *name = arg;
-    return false;
-  }
-  *name = arg.substr(0, equals);
-  *value = arg.substr(equals + 1);
-  return true;
-}
-
-bool ParseNumber(const std::string& text, int low, int high, int* number) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < low || value > high) {
-    return false;
-  }
-  *number = value;
-  return true;
-}
 
 bool SourceFromName(const std::string& name, Source* source) {
   for (Source s : {Source::kWos, Source::kScopus, Source::kOpenAlex}) {
@@ -98,7 +74,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
       continue;
     }
     std::string name, value;
-    const bool has_value = SplitInline(arg, &name, &value);
+    const bool has_value = text::SplitInlineOption(arg, &name, &value);
     if (name == "--help" || name == "-h" || name == "--version" ||
         name == "--force" || name == "--names-as-written") {
       if (has_value) {
@@ -148,12 +124,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
         return false;
       }
     } else if (name == "--part-mb") {
-      if (!ParseNumber(value, 1, kMaxPartMb, &options->part_mb)) {
+      if (!text::ParseWholeNumber(value, 1, kMaxPartMb, &options->part_mb)) {
         *error = "option '--part-mb' needs a whole number from 1 to " +
                  std::to_string(kMaxPartMb) + ", not '" + value + "'";
         return false;
       }
-    } else if (!ParseNumber(value, 1, kMaxJobs, &options->jobs)) {
+    } else if (!text::ParseWholeNumber(value, 1, kMaxJobs, &options->jobs)) {
       *error = "option '--jobs' needs a whole number from 1 to " +
                std::to_string(kMaxJobs) + ", not '" + value + "'";
       return false;

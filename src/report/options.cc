@@ -1,7 +1,8 @@
 #include "report/options.h"
 
-#include <charconv>
 #include <string_view>
+
+#include "text/command_line.h"
 
 namespace report {
 namespace {
@@ -9,41 +10,17 @@ namespace {
 // The project's version, as the package carries it (CMakeLists.txt).
 constexpr const char* kVersion = AFFILNET_VERSION;
 
-// Splits "--name=value" into name and value.
-bool SplitInline(const std::string& arg, std::string* name,
-                 std::string* value) {
-  const std::size_t equals = arg.find('=');
-  if (equals == std::string::npos) {
-    *name = arg;
-    return false;
-  }
-  *name = arg.substr(0, equals);
-  *value = arg.substr(equals + 1);
-  return true;
-}
-
-bool ParseWhole(std::string_view text, int low, int high, int* out) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < low || value > high) {
-    return false;
-  }
-  *out = value;
-  return true;
-}
-
 // "2015-2019", or one year "2019".
-bool ParseYears(const std::string& text, int* first, int* last) {
-  const std::size_t dash = text.find('-');
-  const std::string_view whole(text);
+bool ParseYears(const std::string& years, int* first, int* last) {
+  const std::size_t dash = years.find('-');
+  const std::string_view whole(years);
   if (dash == std::string::npos) {
-    if (!ParseWhole(whole, 1000, 2999, first)) return false;
+    if (!text::ParseWholeNumber(whole, 1000, 2999, first)) return false;
     *last = *first;
     return true;
   }
-  return ParseWhole(whole.substr(0, dash), 1000, 2999, first) &&
-         ParseWhole(whole.substr(dash + 1), 1000, 2999, last) &&
+  return text::ParseWholeNumber(whole.substr(0, dash), 1000, 2999, first) &&
+         text::ParseWholeNumber(whole.substr(dash + 1), 1000, 2999, last) &&
          *first <= *last;
 }
 
@@ -64,7 +41,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
       continue;
     }
     std::string name, value;
-    const bool has_value = SplitInline(arg, &name, &value);
+    const bool has_value = text::SplitInlineOption(arg, &name, &value);
     if (name == "--help" || name == "-h" || name == "--version") {
       if (has_value) {
         *error = "option '" + name + "' takes no value";
@@ -121,7 +98,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options,
       int* field = name == "--top"      ? &options->top
                    : name == "--period" ? &options->period
                                         : &options->max_institutions;
-      if (!ParseWhole(value, 1, high, field)) {
+      if (!text::ParseWholeNumber(value, 1, high, field)) {
         *error = "option '" + name + "' needs a whole number from 1 to " +
                  std::to_string(high) + ", not '" + value + "'";
         return false;
