@@ -1,61 +1,20 @@
 // The Scopus CSV reader on arbitrary bytes: it must never crash, every
-// record it gives must lay out as tagged lines that end with ER, and a
-// failure must name the file. The name functions run on the same bytes.
+// record it gives must pass the shared checks, and a failure must name the
+// file. The name functions run on the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "convert/dedup.h"
 #include "convert/readers.h"
 #include "convert/wos_names.h"
-#include "convert/writer.h"
-
-namespace {
-
-constexpr std::size_t kMaxInput = 1 << 20;
-
-// Small pieces, so that line ends and quotes fall across reads.
-class BytesInput : public convert::Input {
- public:
-  BytesInput(const std::uint8_t* data, std::size_t size)
-      : data_(data), size_(size) {}
-  core::Status Read(char* buf, std::size_t n, std::size_t* got) override {
-    *got = std::min<std::size_t>({n, size_ - pos_, 1 + pos_ % 61});
-    std::memcpy(buf, data_ + pos_, *got);
-    pos_ += *got;
-    return core::Status();
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
-
-void CheckLayout(const std::string& text) {
-  if (text.size() < 3 || text.compare(text.size() - 3, 3, "ER\n") != 0) {
-    std::abort();
-  }
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view line(text.data() + start, end - start);
-    if (line.find('\r') != std::string_view::npos) std::abort();
-    if (line != "ER" && (line.size() < 4 || line[2] != ' ')) std::abort();
-    start = end + 1;
-  }
-}
-
-}  // namespace
+#include "convert_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  if (size > kMaxInput) return 0;
-  BytesInput input(data, size);
+  if (size > convert_fuzz::kMaxInput) return 0;
+  convert_fuzz::BytesInput input(data, size, 61);
   const std::string_view text(reinterpret_cast<const char*>(data),
                               std::min<std::size_t>(size, 4096));
   (void)convert::AffiliationToAddress(text, size % 2 == 0);
@@ -64,18 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   convert::ReadContext context;
   context.path = "fuzz.csv";
   context.note = [](const std::string&) {};
-  std::uint64_t expected = 0;
+  std::uint64_t ordinal = 0;
   const core::Status status =
       convert::ReadScopusCsv(input, context, [&](convert::Record&& record) {
-        if (record.ordinal != ++expected || !record.raw.empty()) std::abort();
-        for (const convert::Field& field : record.fields) {
-          if (field.tag.size() != 2 || field.lines.empty()) std::abort();
-          for (const std::string& line : field.lines) {
-            if (line.empty()) std::abort();
-          }
-        }
-        CheckLayout(convert::LayOut(record));
-        (void)convert::FactsOf(record);
+        convert_fuzz::CheckRecord(record, ++ordinal);
         return core::Status();
       });
   if (!status.ok() && status.error().file_name.empty()) std::abort();
