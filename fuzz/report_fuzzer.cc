@@ -2,14 +2,20 @@
 // as core.dbf, cs.dbf, cs1.dbf, csau.dbf and af.dbf of one run (all in
 // memory), which is read into the address model, counted, measured
 // (igraph), searched for name variants and written as the page. When that
-// run cannot be read, the input is tried again as core, cs and cs1 beside
-// empty author tables, so that address tables reach the model too. Any input
-// must end in a clean error or a page; the page must be valid UTF-8 and its
-// JSON data must hold no "<" that could end the script element around it.
+// run cannot be read, the input is tried again as cs and cs1 beside empty
+// author tables and a core made of cs's record keys, so that address
+// tables reach the model too. Any input
+// must end in a clean error or a page (the network stage's files are those
+// of a finished run, so that the tables are what is tested); the page must be
+// valid UTF-8 and its JSON data must hold no "<" that could end the script
+// element around it.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/file_system.h"
@@ -31,6 +37,64 @@ void Write(core::FileSystem& fs, const std::string& path,
   std::unique_ptr<core::File> file;
   if (fs.Create(path, &file) != 0) return;
   (void)file->WriteAt(0, std::span(data, size));
+}
+
+// The network stage's last files as a finished run leaves them for a
+// network of no vertex: empty words and edgelist tables and the two network
+// files that match them, so that the tables under test are read as a
+// finished run's.
+void WriteFinishedNetwork(core::FileSystem& fs) {
+  {
+    core::QuitReport quit;
+    tablestore::Workspace db(fs, quit);
+    if (!db.Create("words", {{"word", "c", 50, 0},
+                             {"varname", "c", 10, 0},
+                             {"varnr", "n", 6, 0}})
+             .ok() ||
+        !db.Create("edgelist", {{"row", "c", 6, 0},
+                                {"col", "c", 6, 0},
+                                {"both", "c", 12, 0},
+                                {"val", "n", 6, 0},
+                                {"fval", "n", 12, 6}})
+             .ok() ||
+        !db.CloseAll().ok()) {
+      std::abort();
+    }
+  }
+  constexpr std::string_view kNetwork = "*Vertices   0\r\n*Edges\r\n";
+  for (const char* file : {"mtrx.net", "fmtrx.net"}) {
+    Write(fs, file, reinterpret_cast<const std::uint8_t*>(kNetwork.data()),
+          kNetwork.size());
+  }
+}
+
+// A core table beside the input's cs: one row for each distinct record key
+// (nr) of cs, in the order of cs, with no year, so that the address tables
+// under test reach the model even though the input cannot also be the core
+// table (whose py field cs does not have).
+void WriteCoreOfAddresses(core::FileSystem& fs) {
+  core::QuitReport quit;
+  tablestore::Workspace db(fs, quit);
+  std::vector<std::string> keys;
+  tablestore::Field nr;
+  if (db.Use("cs").ok() && db.FieldOf("nr", &nr).ok() && nr.width == 8 &&
+      db.GoTop().ok()) {
+    std::set<std::string> seen;
+    while (!db.Eof() && keys.size() < 1000) {
+      const std::string key(db.Text(nr));
+      if (seen.insert(key).second) keys.push_back(key);
+      if (!db.Skip().ok()) break;
+    }
+  }
+  (void)db.CloseAll();
+  if (!db.Create("core", {{"nr", "c", 8, 0}, {"py", "c", 4, 0}}).ok() ||
+      !db.FieldOf("nr", &nr).ok()) {
+    std::abort();
+  }
+  for (const std::string& key : keys) {
+    if (!db.Append().ok() || !db.Replace(nr, key).ok()) std::abort();
+  }
+  if (!db.CloseAll().ok()) std::abort();
 }
 
 // csau and af with their fields and no rows.
@@ -58,9 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
        {"core.dbf", "cs.dbf", "cs1.dbf", "csau.dbf", "af.dbf"}) {
     Write(*fs, table, data, size);
   }
+  WriteFinishedNetwork(*fs);
   report::Corpus corpus;
   if (!report::ReadRun(*fs, "run", &corpus).ok()) {
     WriteEmptyAuthorTables(*fs);
+    WriteCoreOfAddresses(*fs);
     corpus = report::Corpus();
     if (!report::ReadRun(*fs, "run", &corpus).ok()) return 0;
   }
