@@ -70,6 +70,18 @@ def run_affilnet(directory):
     return done
 
 
+def check_report_opens(test, run_dir):
+    """affilnet-report on the finished run in `run_dir` exits 0 and writes
+    its page (skipped when the report binary is not given)."""
+    if not REPORT_BIN:
+        return
+    report = os.path.join(run_dir, "report")
+    done = subprocess.run([REPORT_BIN, "--out", report, run_dir],
+                          capture_output=True)
+    test.assertEqual(done.returncode, 0, done.stderr)
+    test.assertTrue(os.path.exists(os.path.join(report, "report.html")))
+
+
 def run_export(directory, export_path):
     """A run of affilnet on a copy of `export_path` in `directory`."""
     os.makedirs(directory, exist_ok=True)

@@ -13,9 +13,10 @@ import zipfile
 
 from dbfread import DBF
 
-from convert_e2e import (CONVERT_BIN, REPORT_BIN, compare_runs, convert,
-                         convert_ok, log_entries, need_convert, run_affilnet,
-                         run_export, scratch, shared, shared_files)
+from convert_e2e import (CONVERT_BIN, REPORT_BIN, check_report_opens,
+                         compare_runs, convert, convert_ok, log_entries,
+                         need_convert, run_affilnet, run_export, scratch,
+                         shared, shared_files)
 
 
 def record_starts(data):
@@ -160,13 +161,7 @@ class TabDelimitedTest(unittest.TestCase):
                                  len(rows))
                 self.assertEqual(len(DBF(os.path.join(out, "cs.dbf"))),
                                  addresses)
-                if REPORT_BIN:
-                    report = os.path.join(out, "report")
-                    done = subprocess.run([REPORT_BIN, "--out", report, out],
-                                          capture_output=True)
-                    self.assertEqual(done.returncode, 0, done.stderr)
-                    self.assertTrue(os.path.exists(
-                        os.path.join(report, "report.html")))
+                check_report_opens(self, out)
 
 
 class DuplicatesAcrossFilesTest(unittest.TestCase):

@@ -13,8 +13,9 @@ import unittest
 
 from dbfread import DBF
 
-from convert_e2e import (REPORT_BIN, convert, convert_ok, log_entries,
-                         need_convert, run_affilnet, scratch, shared)
+from convert_e2e import (check_report_opens, convert, convert_ok,
+                         log_entries, need_convert, run_affilnet, scratch,
+                         shared)
 
 # Records of each real export, as PROVENANCE.md counts them, and whether it
 # has affiliation columns.
@@ -87,13 +88,7 @@ class ScopusRealFilesTest(unittest.TestCase):
                                      sum(affiliations_per_row(path)))
                 else:
                     self.assertEqual(addresses, 0)
-                if REPORT_BIN:
-                    report = os.path.join(out, "report")
-                    done = subprocess.run([REPORT_BIN, "--out", report, out],
-                                          capture_output=True)
-                    self.assertEqual(done.returncode, 0, done.stderr)
-                    self.assertTrue(os.path.exists(
-                        os.path.join(report, "report.html")))
+                check_report_opens(self, out)
 
 
 class OneNameAcrossSourcesTest(unittest.TestCase):
