@@ -247,6 +247,7 @@ Status Report(const Options& options, std::FILE* err) {
   if (!warning.empty()) Say(err, warning);
   Corpus corpus;
   RETURN_IF_ERROR(ReadRuns(options.run_dirs, *outputs, err, &corpus));
+  SettleCities(&corpus);
   ModelExtras extras;
   extras.country_merges = MergeCountries(&corpus, options.uk_nations);
   // Variants of one institution's name are merged here, once the runs are

@@ -24,11 +24,8 @@ LABELLED = ("decolonizing_citing_eu_01.txt",
             "refsplitr_brazil_concat_oneline_header.txt",
             "blacksilicon_clarivate_nobom.txt",
             "tethnetests_genecol_1_500.txt")
-# What the labelled pairs must show at the tick confidence. The goal for
-# recall is 0.85; the search reaches 0.60 of these pairs so far (0.30
-# before cities, C3 organisations and the further rules), so the test
-# guards what it has.
-MIN_RECALL = 0.58
+# What the labelled pairs must show at the tick confidence.
+MIN_RECALL = 0.85
 MIN_PRECISION = 0.95
 
 

@@ -96,10 +96,24 @@ FilterCounts FilterRecords(const RecordFilter& filter, Corpus* corpus) {
         if (a < c.address_shown.size()) {
           out.address_shown.push_back(c.address_shown[a]);
         }
+        if (a < c.address_city.size()) {
+          out.address_city.push_back(c.address_city[a]);
+        }
+        if (a < c.address_postal_code.size()) {
+          out.address_postal_code.push_back(c.address_postal_code[a]);
+        }
         ++kept_counts.addresses;
       }
       out.record_ends.push_back(out.address_institution.size());
       out.record_year.push_back(RecordYear(c, r));
+      if (r < c.record_c3_ends.size()) {
+        out.record_c3.insert(
+            out.record_c3.end(),
+            c.record_c3.begin() + static_cast<std::ptrdiff_t>(c.c3_begin(r)),
+            c.record_c3.begin() +
+                static_cast<std::ptrdiff_t>(c.record_c3_ends[r]));
+        out.record_c3_ends.push_back(out.record_c3.size());
+      }
     }
     first_record += run_records;
     const auto core_rows = static_cast<std::size_t>(c.runs[i].records);
@@ -128,6 +142,10 @@ FilterCounts FilterRecords(const RecordFilter& filter, Corpus* corpus) {
   c.address_country = std::move(out.address_country);
   c.address_raw = std::move(out.address_raw);
   c.address_shown = std::move(out.address_shown);
+  c.address_city = std::move(out.address_city);
+  c.address_postal_code = std::move(out.address_postal_code);
+  c.record_c3 = std::move(out.record_c3);
+  c.record_c3_ends = std::move(out.record_c3_ends);
   c.record_ends = std::move(out.record_ends);
   c.record_year = std::move(out.record_year);
   c.core_year = std::move(out.core_year);

@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, 24> kStopWords = {
     "und", "am",  "an",  "der", "del", "do", "dos", "van"};
 // Words that make another institution of the same place (a field, a
 // kind, a level).
-constexpr std::array<std::string_view, 58> kDistinguishing = {
+constexpr std::array<std::string_view, 56> kDistinguishing = {
     "technol",      "tech",       "polytech",   "acad",      "state",
     "natl",         "fed",        "normal",     "med",       "agr",
     "sci",          "hlth",       "astron",     "astrophys", "engn",
@@ -57,20 +57,32 @@ constexpr std::array<std::string_view, 58> kDistinguishing = {
     "econ",         "educ",       "pharm",      "dent",      "vet",
     "nursing",      "law",        "arts",       "forestry",  "mar",
     "geol",         "agron",      "lab",        "rural",     "catolica",
-    "catholic",     "pontificia", "pontifical", "free",      "vrije",
+    "catholic",     "pontificia", "pontifical", "free",      "cent",
     "autonoma",     "autonomous", "amer",       "american",  "open",
     "metropolitan", "int",        "estadual",   "estado",    "north",
-    "south",        "east",       "west",       "cent",      "appl",
-    "hosp",         "hop",        "clin"};
+    "south",        "east",       "west",       "appl",      "hosp",
+    "clin"};
+// Of those, the words that make another kind or level of body rather than
+// a unit of another field: Univ Fed Pernambuco, Univ Pernambuco.
+constexpr std::array<std::string_view, 30> kKindWords = {
+    "technol",    "tech",       "polytech",   "acad",     "state",
+    "natl",       "fed",        "normal",     "med",      "rural",
+    "catolica",   "catholic",   "pontificia", "pontifical", "free",
+    "autonoma",   "autonomous", "amer",       "american", "open",
+    "metropolitan", "int",      "estadual",   "estado",   "north",
+    "south",      "east",       "west",       "cent",     "hosp"};
 // Words that name the kind of body and are often left out. Hosp, Hop and
 // Clin are not among them but distinguishing: a university's hospital is
 // mostly a body of its own.
-constexpr std::array<std::string_view, 12> kGeneric = {
-    "univ", "inst",     "coll",  "res",        "ctr",        "sch",
-    "fdn",  "fundacao", "assoc", "associacao", "consortium", "fund"};
-// Words that name a site of the institution.
-constexpr std::array<std::string_view, 3> kSiteWords = {"campus", "main",
-                                                        "campuses"};
+// Some designate a kind of body, not one: Irccs (an Italian research
+// hospital), Puc (a pontifical catholic university, of which Brazil has
+// several), Umr (a French joint research unit).
+constexpr std::array<std::string_view, 14> kGeneric = {
+    "univ",  "inst",  "coll", "res", "ctr",        "sch",  "fdn",
+    "assoc", "irccs", "puc",  "umr", "consortium", "fund", "convenio"};
+// Words that name a site of the institution (Ed: Edificio, a building).
+constexpr std::array<std::string_view, 6> kSiteWords = {
+    "campus", "main", "campuses", "ed", "edificio", "bldg"};
 // Numbers written as words: ordinals, and those of university names.
 constexpr std::array<std::pair<std::string_view, int>, 16> kNumberWords = {
     {{"first", 1},
@@ -91,8 +103,9 @@ constexpr std::array<std::pair<std::string_view, int>, 16> kNumberWords = {
      {"ondokuz", 19}}};
 // City names in English, in their folded form, and the form of their own
 // language.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 30>
+constexpr std::array<std::pair<std::string_view, std::string_view>, 31>
     kCities = {{{"athens", "athina"},
+                {"bozen", "bolzano"},
                 {"basle", "basel"},
                 {"belgrade", "beograd"},
                 {"brunswick", "braunschweig"},
@@ -122,6 +135,75 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30>
                 {"venice", "venezia"},
                 {"vienna", "wien"},
                 {"warsaw", "warszawa"}}};
+// Words of names in other languages, in their folded form, and the key of
+// the English word that Web of Science abbreviates them to, so that the
+// two forms of one name match (Vrije Univ Amsterdam, Free Univ Amsterdam;
+// Forsch Inst Senckenberg, Senckenberg Res Inst). The kinds of words
+// (generic, distinguishing) are looked up by this key.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 63>
+    kTranslations = {{{"agrarias", "agr"},
+                      {"agraria", "agr"},
+                      {"agric", "agr"},
+                      {"asociacion", "assoc"},
+                      {"associacao", "assoc"},
+                      {"associazione", "assoc"},
+                      {"center", "ctr"},
+                      {"centre", "ctr"},
+                      {"centro", "ctr"},
+                      {"zentrum", "ctr"},
+                      {"ciencia", "sci"},
+                      {"ciencias", "sci"},
+                      {"cienc", "sci"},
+                      {"wissensch", "sci"},
+                      {"consejo", "council"},
+                      {"conselho", "council"},
+                      {"consiglio", "council"},
+                      {"conseil", "council"},
+                      {"escola", "sch"},
+                      {"escuela", "sch"},
+                      {"ecole", "sch"},
+                      {"estac", "stn"},
+                      {"estacao", "stn"},
+                      {"estacion", "stn"},
+                      {"estn", "stn"},
+                      {"fak", "fac"},
+                      {"facultad", "fac"},
+                      {"faculdade", "fac"},
+                      {"fakultet", "fac"},
+                      {"fondation", "fdn"},
+                      {"fondazione", "fdn"},
+                      {"fundacion", "fdn"},
+                      {"fundacao", "fdn"},
+                      {"stiftung", "fdn"},
+                      {"forsch", "res"},
+                      {"forschung", "res"},
+                      {"invest", "res"},
+                      {"pesquisa", "res"},
+                      {"pesquisas", "res"},
+                      {"rech", "res"},
+                      {"recherche", "res"},
+                      {"ric", "res"},
+                      {"ricerca", "res"},
+                      {"freie", "free"},
+                      {"libre", "free"},
+                      {"vrije", "free"},
+                      {"hopital", "hosp"},
+                      {"hop", "hosp"},
+                      {"ospedale", "hosp"},
+                      {"instituto", "inst"},
+                      {"institut", "inst"},
+                      {"istituto", "inst"},
+                      {"museo", "museum"},
+                      {"museu", "museum"},
+                      {"musee", "museum"},
+                      {"nacl", "natl"},
+                      {"nacional", "natl"},
+                      {"naz", "natl"},
+                      {"nazl", "natl"},
+                      {"tecnol", "technol"},
+                      {"universidad", "univ"},
+                      {"universidade", "univ"},
+                      {"universitat", "univ"}}};
 constexpr std::array<std::pair<char, std::string_view>, 4> kCompass = {
     {{'n', "north"}, {'s', "south"}, {'e', "east"}, {'w', "west"}}};
 
@@ -142,6 +224,9 @@ std::string Key(std::string_view text) {
   }
   for (const auto& [english, own] : kCities) {
     if (key == english) return std::string(own);
+  }
+  for (const auto& [other, english] : kTranslations) {
+    if (key == other) return std::string(english);
   }
   return key;
 }
@@ -308,7 +393,10 @@ unsigned LooseMatch(const NameWord& x, const NameWord& y, bool slips) {
     return kAbbreviation;
   }
   if (s.size() >= 7 && OneEditApart(s, l)) return kOtherSpelling;
-  if (slips && s.size() >= 4 && l.size() <= 6 && OneEditApart(s, l)) {
+  // Where slips count, a word of 3 letters that begins one of 4 is that
+  // word with its last letter lost (Fis, Fish).
+  if (slips && ((s.size() >= 4 && l.size() <= 6 && OneEditApart(s, l)) ||
+                (s.size() == 3 && l.size() == 4 && common == 3))) {
     return kShortSlip;
   }
   if (slips && s.size() >= kTwoEditsLetters && TwoEditsApart(s, l)) {
@@ -424,6 +512,8 @@ class Alignment {
         break;
       }
     }
+    Joined(a_, wa_, used_a_, b_, wb_, used_b_, &out);
+    Joined(b_, wb_, used_b_, a_, wa_, used_a_, &out);
     Acronyms(a_, wa_, used_a_, b_, wb_, used_b_, false, &out);
     Acronyms(b_, wb_, used_b_, a_, wa_, used_a_, true, &out);
     Known(a_, wa_, used_a_, b_, wb_, used_b_, false, &out);
@@ -438,7 +528,14 @@ class Alignment {
       const NameWord& w = a_[pairs_[k].first];
       core = core || !(w.stop || w.generic || w.distinguishing || w.digits ||
                        (InPlaces(context_.places_a, w.key) &&
-                        InPlaces(context_.places_b, w.key)));
+                        InPlaces(context_.places_b, w.key)) ||
+                       std::binary_search(context_.regions.begin(),
+                                          context_.regions.end(), w.key));
+    }
+    bool country_in_both = false;
+    for (std::size_t k = 0; k < matched_; ++k) {
+      country_in_both = country_in_both ||
+                        CountryWord(a_[pairs_[k].first].key);
     }
     double unmatched = 0;
     bool extra_a = false, extra_b = false, distinguishing = false;
@@ -451,6 +548,12 @@ class Alignment {
       for (std::size_t i = 0; i < words.size(); ++i) {
         if (used[i] || words[i].stop) continue;
         const std::string& key = words[i].key;
+        if (Repeated(words, used, i)) continue;
+        if (country_in_both && CountryWord(key)) {
+          out.evidence |= kAddedPlace;
+          out.added_not_acronym = true;
+          continue;
+        }
         if (OwnAcronym(words, i)) {
           out.evidence |= kAddedPlace;
           continue;
@@ -471,15 +574,28 @@ class Alignment {
         unmatched += weights[i];
         *extra = true;
         own_words = own_words || !words[i].digits;
+        out.extra_number = out.extra_number || words[i].digits;
+        out.extra_kind = out.extra_kind || words[i].kind;
         if (words[i].digits || words[i].distinguishing) {
           distinguishing = true;
           field = field || !words[i].digits;
         }
       }
     };
+    // A name's unmatched words that spell its matched acronym, in any
+    // order, count nothing (Creaf; Ctr Ecol Res Forestry Applicat Creaf).
+    if (SpellOwnAcronym(a_, used_a_)) {
+      out.evidence |= kAddedPlace;
+      used_a_.fill(true);
+    }
+    if (SpellOwnAcronym(b_, used_b_)) {
+      out.evidence |= kAddedPlace;
+      used_b_.fill(true);
+    }
     tally(a_, wa_, used_a_, &extra_a, &generic_a);
     tally(b_, wb_, used_b_, &extra_b, &generic_b);
     double s = matched_weight_ / (matched_weight_ + unmatched);
+    out.core = core;
     if (!core && own_words) {
       s *= kOnlyPlaceFactor;
       out.evidence |= kDifferentWords;
@@ -500,7 +616,12 @@ class Alignment {
     }
     out.unordered = s;
     if (out.evidence & kReordered) s *= context_.reorder_factor;
-    if ((extra_a || generic_a) && (extra_b || generic_b)) {
+    if (generic_a && generic_b && !extra_a && !extra_b) {
+      // One generic word for another (Fdn Floresta Trop, Inst Floresta
+      // Trop): the kind of body named two ways.
+      s *= kGenericSwapFactor;
+      out.evidence |= kGenericWord;
+    } else if ((extra_a || generic_a) && (extra_b || generic_b)) {
       s *= field ? 0.3 : 0.5;
       out.evidence |= kDifferentWords;
       if (field) out.evidence |= kDistinguishingWord;
@@ -520,6 +641,74 @@ class Alignment {
   }
 
  private:
+  // Two neighbouring unmatched words of x that, joined, are an unmatched
+  // word of y: one word written in two (Inter Tribal, Intertribal).
+  void Joined(std::span<const NameWord> x, std::span<const double> wx,
+              std::array<bool, kMaxWords>& used_x, std::span<const NameWord> y,
+              std::span<const double> wy, std::array<bool, kMaxWords>& used_y,
+              NameLikeness* out) {
+    for (std::size_t i = 0; i + 1 < x.size(); ++i) {
+      if (used_x[i] || used_x[i + 1] || x[i].digits || x[i + 1].digits) {
+        continue;
+      }
+      const std::string joined = x[i].key + x[i + 1].key;
+      for (std::size_t j = 0; j < y.size(); ++j) {
+        if (used_y[j] || y[j].key != joined) continue;
+        used_x[i] = used_x[i + 1] = used_y[j] = true;
+        pairs_[matched_++] =
+            x.data() == a_.data() ? std::pair{i, j} : std::pair{j, i};
+        matched_weight_ += (wx[i] + wx[i + 1] + wy[j]) / 2;
+        out->evidence |= kOtherSpelling;
+        break;
+      }
+    }
+  }
+
+  // Whether the key is a word of the country, or its first 4 letters or
+  // more.
+  bool CountryWord(std::string_view key) const {
+    return std::any_of(context_.country.begin(), context_.country.end(),
+                       [&](const std::string& word) {
+                         return key == word ||
+                                (key.size() >= 4 && word.starts_with(key));
+                       });
+  }
+
+  // Whether words[i] is a matched word of its name said again (Free Univ
+  // Bozen Bolzano: the city in two languages).
+  static bool Repeated(std::span<const NameWord> words,
+                       const std::array<bool, kMaxWords>& used,
+                       std::size_t i) {
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (k != i && used[k] && words[k].key == words[i].key) return true;
+    }
+    return false;
+  }
+
+  // Whether the initials of the unmatched words of a name (stop words and
+  // numbers left out), 3 or more, are in some order the letters of one of
+  // its matched words.
+  static bool SpellOwnAcronym(std::span<const NameWord> words,
+                              const std::array<bool, kMaxWords>& used) {
+    std::string initials;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (!used[i] && !words[i].stop && !words[i].digits) {
+        initials += words[i].text[0];
+      } else if (!used[i] && words[i].digits) {
+        return false;
+      }
+    }
+    if (initials.size() < 3) return false;
+    std::sort(initials.begin(), initials.end());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (!used[i] || words[i].text.size() != initials.size()) continue;
+      std::string letters = words[i].text;
+      std::sort(letters.begin(), letters.end());
+      if (letters == initials) return true;
+    }
+    return false;
+  }
+
   // Whether the unmatched words (those that count) of a name come after
   // its matched ones, or are one word of 6 letters or fewer before them
   // in the same order (Gerpel Univ Estadual Oeste Parana).
@@ -717,6 +906,10 @@ int NumberOf(std::string_view w) {
 
 }  // namespace
 
+bool StandsForOwnName(std::span<const NameWord> words, std::size_t i) {
+  return OwnAcronym(words, i) || NamesItself(words, i);
+}
+
 std::vector<NameWord> NameWords(std::string_view raw) {
   std::vector<NameWord> words;
   std::size_t i = 0;
@@ -755,6 +948,7 @@ std::vector<NameWord> NameWords(std::string_view raw) {
     if (!word.digits) {
       word.generic = OneOf(kGeneric, word.key);
       word.distinguishing = OneOf(kDistinguishing, word.key);
+      word.kind = OneOf(kKindWords, word.key);
       word.site = OneOf(kSiteWords, word.key);
       word.known_acronym = std::any_of(
           kKnownAcronyms.begin(), kKnownAcronyms.end(),
@@ -766,7 +960,7 @@ std::vector<NameWord> NameWords(std::string_view raw) {
 }
 
 std::vector<std::string_view> EvidenceNames(unsigned evidence) {
-  static constexpr std::array<std::string_view, 23> kNames = {
+  static constexpr std::array<std::string_view, 25> kNames = {
       "same words",
       "same letters",
       "other spelling",
@@ -789,7 +983,9 @@ std::vector<std::string_view> EvidenceNames(unsigned evidence) {
       "one author at both, one city",
       "same C3 organisations",
       "no C3 organisation in common",
-      "C3 organisations of one among the other's"};
+      "C3 organisations of one among the other's",
+      "a unit of the body",
+      "same postal code"};
   std::vector<std::string_view> out;
   for (std::size_t bit = 0; bit < kNames.size(); ++bit) {
     if (evidence & (1u << bit)) out.push_back(kNames[bit]);

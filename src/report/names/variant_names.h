@@ -101,6 +101,7 @@ struct NameWord {
   // What kind of word it is, looked up once (variant_names.cc's tables):
   bool generic = false;         // Univ, Inst, Coll, ...
   bool distinguishing = false;  // Technol, Med, State, ...
+  bool kind = false;  // of those, a kind or level of body: State, Fed, Med
   bool site = false;            // Campus, Main
   bool known_acronym = false;   // a word of the table of known acronyms
 };
@@ -133,6 +134,8 @@ enum Evidence : unsigned {
   kSameC3 = 1u << 20,    // the same C3 organisations (variants.h)
   kOtherC3 = 1u << 21,   // no C3 organisation in common
   kWithinC3 = 1u << 22,  // one's C3 organisations among the other's
+  kUnitOfBody = 1u << 23,      // Csic, Ipna Csic (variants.h)
+  kSamePostalCode = 1u << 24,  // variants.h
 };
 
 // Words of this many letters or more may be two edits apart (Desenvolviemto,
@@ -141,6 +144,9 @@ inline constexpr std::size_t kTwoEditsLetters = 10;
 
 // A generic word left out weighs this share of its weight.
 inline constexpr double kGenericShare = 0.25;
+// The factor when each name has generic words the other lacks, and no
+// other words of its own.
+inline constexpr double kGenericSwapFactor = 0.9;
 // The factor when the matched words are only generic words and words of
 // the city both are in, and a name has words of its own.
 inline constexpr double kOnlyPlaceFactor = 0.3;
@@ -150,6 +156,14 @@ struct NameContext {
   // Keys of the words of each name's cities and country: a word of the
   // places of both that only one name has counts nothing.
   std::span<const std::string> places_a, places_b;
+  // Keys of the words of the country of both (Czech, Republic): when the
+  // names both hold one, another that only one has (or its first letters,
+  // 4 or more: Republ) counts nothing (Czech Acad Sci, Acad Sci Czech
+  // Republ).
+  std::span<const std::string> country;
+  // Keys of the words of regions (states, provinces), sorted: such a word
+  // is no word of a name's own (Zhejiang Lab, Zhejiang Univ share none).
+  std::span<const std::string> regions;
   // Whether one edit in words of 4 to 6 letters matches them.
   bool allow_slips = false;
   // The factor for the matched words in another order.
@@ -165,6 +179,12 @@ struct NameLikeness {
   // When only one name has further words: whether they come after the
   // words both have (or are one short word before them).
   bool appended = false;
+  // Whether a matched word is a name's own: not a stop, generic,
+  // distinguishing or number word nor a word of the places of both.
+  bool core = false;
+  // Whether a number or a word of a kind of body (NameWord::kind) is
+  // among the words only one name has.
+  bool extra_number = false, extra_kind = false;
   // Whether a word of kAddedPlace was other than the name's own acronym
   // (the initials of its other words).
   bool added_not_acronym = false;
@@ -186,6 +206,12 @@ NameLikeness CompareNames(std::span<const NameWord> a,
 // variant_names.cc: Suny, Va, Cnrs, Csic, Infn, ...) stands for; empty for
 // any other word.
 std::vector<std::string_view> KnownAcronymWords(std::string_view key);
+
+// Whether words[i] stands for other words of its own name: their initials
+// (Univ Estado Rio De Janeiro Uerj), a known acronym whose words the name
+// holds, or a short first word before 3 words or more (Gfz German Res Ctr
+// Geosci).
+bool StandsForOwnName(std::span<const NameWord> words, std::size_t i);
 
 // Document frequencies of word keys over a set of names.
 class WordWeights {

@@ -39,6 +39,40 @@ struct AuthorEvidence {
   std::vector<std::pair<double, std::uint32_t>> top;
 };
 
+// Whether a postal code names a street or a campus rather than a district:
+// kPostalCodeLetters or more with a letter (OX13PS, 6700AA, M5S1A1), one
+// more of digits only (96201900; not the 6 digits of a Chinese district).
+bool PreciseCode(std::string_view code) {
+  const bool letter = std::any_of(code.begin(), code.end(), [](char c) {
+    return c >= 'A' && c <= 'Z';
+  });
+  return code.size() >= kPostalCodeLetters + (letter ? 0 : 1);
+}
+
+// (place, addresses) of a node, sorted by place.
+using PlaceCounts = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Whether the main places (most addresses) of two nodes are one, or the
+// main place of one holds 1 / kSameCityShare of the other's addresses.
+bool SamePlace(const PlaceCounts& a, const PlaceCounts& b) {
+  if (a.empty() || b.empty()) return false;
+  auto main = [](const PlaceCounts& list) {
+    return std::max_element(
+               list.begin(), list.end(),
+               [](const auto& x, const auto& y) { return x.second < y.second; })
+        ->first;
+  };
+  auto share = [](const PlaceCounts& list, std::uint32_t place) {
+    std::uint64_t all = 0, at = 0;
+    for (const auto& [p, count] : list) {
+      all += count;
+      if (p == place) at += count;
+    }
+    return at * kSameCityShare >= all;
+  };
+  return main(a) == main(b) || share(b, main(a)) || share(a, main(b));
+}
+
 // Where one search round stands: the vertices grouped into nodes (each
 // vertex alone in the first round, then the groups merged so far).
 struct Nodes {
@@ -166,6 +200,28 @@ class Search {
         i = j;
       }
     }
+    postal_.assign(n_, {});
+    if (with_cities &&
+        corpus_.address_postal_code.size() == corpus_.address_count()) {
+      std::vector<std::uint64_t> pairs;
+      for (std::size_t a = 0; a < corpus_.address_count(); ++a) {
+        const std::uint32_t node = NodeOfAddress(a);
+        const std::uint32_t code = corpus_.address_postal_code[a];
+        if (node == kOut || !PreciseCode(corpus_.postal_codes.name(code))) {
+          continue;
+        }
+        pairs.push_back((std::uint64_t{node} << 32) | code);
+      }
+      std::sort(pairs.begin(), pairs.end());
+      for (std::size_t i = 0; i < pairs.size();) {
+        std::size_t j = i;
+        while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+        postal_[pairs[i] >> 32].emplace_back(
+            static_cast<std::uint32_t>(pairs[i]),
+            static_cast<std::uint32_t>(j - i));
+        i = j;
+      }
+    }
     DescribeC3();
     WordWeights weights;
     for (const auto& words : names_.words) {
@@ -195,7 +251,29 @@ class Search {
                 });
       if (list.size() > kMaxMembers) list.resize(kMaxMembers);
     }
+    // The one-word names of every vertex, merged or not, but for words of
+    // a kind (Univ, Natl, Campus, numbers).
+    for (std::uint32_t v = 0; v < names_.words.size(); ++v) {
+      const std::uint32_t node = nodes_.of_vertex[v];
+      if (node == kOut || names_.words[v].size() != 1) continue;
+      const NameWord& w = names_.words[v][0];
+      if (!(w.digits || w.generic || w.distinguishing || w.site)) {
+        bodies_.insert(BlockKey(node, 'b', w.key));
+      }
+    }
+    regions_.clear();
+    for (const std::string& region : corpus_.regions) {
+      for (const NameWord& w : NameWords(region)) {
+        if (!w.digits && !w.stop && w.key.size() >= 3) {
+          regions_.push_back(w.key);
+        }
+      }
+    }
+    std::sort(regions_.begin(), regions_.end());
+    regions_.erase(std::unique(regions_.begin(), regions_.end()),
+                   regions_.end());
     places_.assign(n_, {});
+    country_words_.assign(n_, {});
     std::unordered_map<std::uint32_t, std::vector<std::string>> city_words;
     for (std::uint32_t node = 0; node < n_; ++node) {
       if (Words(node).empty()) continue;
@@ -210,6 +288,7 @@ class Search {
         add_words(corpus_.countries.name(
             in_.countries->name_of_vertex[Country(node)]));
       }
+      country_words_[node] = places;
       // The main city only: a name that adds another of its cities is
       // likely another campus or body.
       if (!cities_[node].empty()) add_words(MainCity(node));
@@ -568,39 +647,230 @@ class Search {
             ->first);
   }
 
+  // Whether the node's name holds the words of the city's name.
+  bool NamedAfter(std::uint32_t node, std::uint32_t city) const {
+    const std::vector<NameWord>& name = Words(node);
+    const std::vector<NameWord> words = NameWords(corpus_.cities.name(city));
+    return !words.empty() &&
+           std::all_of(words.begin(), words.end(), [&](const NameWord& w) {
+             return std::any_of(
+                 name.begin(), name.end(),
+                 [&](const NameWord& x) { return x.key == w.key; });
+           });
+  }
+
   // kSameCity when the main city of one is a city of the other,
   // kOtherCity when both have cities and share none, else 0.
   unsigned Cities(std::uint32_t v, std::uint32_t u) const {
     const auto& a = cities_[v];
     const auto& b = cities_[u];
     if (a.empty() || b.empty()) return 0;
-    auto main = [](const auto& list) {
-      return std::max_element(list.begin(), list.end(),
-                              [](const auto& x, const auto& y) {
-                                return x.second < y.second;
-                              })
-          ->first;
-    };
+    if (SamePlace(a, b)) return kSameCity;
     auto has = [](const auto& list, std::uint32_t city) {
       return std::any_of(list.begin(), list.end(),
                          [&](const auto& p) { return p.first == city; });
     };
-    // The main city of one holds a fair share of the other's addresses.
-    auto share = [](const auto& list, std::uint32_t city) {
-      std::uint64_t all = 0, at = 0;
-      for (const auto& [c, count] : list) {
-        all += count;
-        if (c == city) at += count;
-      }
-      return at * kSameCityShare >= all;
-    };
-    if (main(a) == main(b) || share(b, main(a)) || share(a, main(b))) {
-      return kSameCity;
-    }
+    bool common = false;
     for (const auto& [city, count] : a) {
-      if (has(b, city)) return 0;
+      if (!has(b, city)) continue;
+      common = true;
+      // A city both names are named after, among the cities of both
+      // (Bangor Univ, Univ Bangor at Bangor and Menai Bridge), unlike
+      // Univ Miami, Miami Univ (Oxford, Ohio).
+      if (NamedAfter(v, city) && NamedAfter(u, city)) return kSameCity;
     }
-    return kOtherCity;
+    return common ? 0u : static_cast<unsigned>(kOtherCity);
+  }
+
+  // Whether the name of node `body` is one word that the name of node
+  // `unit` holds, the unit's other words naming no other body of the
+  // country (variants.h).
+  bool UnitOf(std::uint32_t body, std::uint32_t unit) const {
+    for (std::uint32_t x : members_[body]) {
+      for (std::uint32_t y : members_[unit]) {
+        if (UnitOf(body, names_.words[x], unit, names_.words[y])) return true;
+      }
+    }
+    return false;
+  }
+
+  // The same for one name of each.
+  bool UnitOf(std::uint32_t body, std::span<const NameWord> name,
+              std::uint32_t unit, std::span<const NameWord> words) const {
+    if (name.size() != 1 || words.size() < 2) return false;
+    const NameWord& w = name[0];
+    if (w.digits || w.generic || w.distinguishing || w.site ||
+        w.key.size() < 3 || InPlace(places_[body], w.key) ||
+        InPlace(places_[unit], w.key)) {
+      return false;
+    }
+    bool holds = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const NameWord& x = words[i];
+      if (x.key == w.key) {
+        // The acronym of the rest, in any order, is no unit but the
+        // acronym beside its name (Uhasselt, Univ Hasselt Uhasselt; Cnr,
+        // Natl Res Council Cnr).
+        if (StandsForOwnName(words, i) || InitialsOfOthers(words, i) ||
+            HoldsOtherWord(words, i)) {
+          return false;
+        }
+        holds = true;
+      } else if (x.key == "hosp" || x.key == "clin") {
+        return false;  // a hospital is mostly a body of its own
+      } else if (NamesBody(unit, words, i)) {
+        return false;
+      }
+    }
+    return holds;
+  }
+
+  // Whether the letters of words[i] are among the initials of the other
+  // words (stop words and numbers left out), in any order.
+  static bool InitialsOfOthers(std::span<const NameWord> words,
+                               std::size_t i) {
+    std::string initials;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (k != i && !words[k].stop && !words[k].digits) {
+        initials += words[k].text[0];
+      }
+    }
+    std::string letters = words[i].text;
+    std::sort(initials.begin(), initials.end());
+    std::sort(letters.begin(), letters.end());
+    return letters.size() >= 2 &&
+           std::includes(initials.begin(), initials.end(), letters.begin(),
+                         letters.end());
+  }
+
+  // Whether node `longer`'s name is that of node `shorter`, of 2 words or
+  // more and a word of its own, with the name of one body added (Climate
+  // Adaptat Flagship, Csiro Climate Adaptat Flagship; not Montpellier
+  // Supagro, Inra Ird Cirad Montpellier Supagro).
+  bool WithBody(std::uint32_t shorter, std::uint32_t longer) const {
+    const std::vector<NameWord>& a = Words(shorter);
+    const std::vector<NameWord>& b = Words(longer);
+    if (a.size() < 2 || b.size() <= a.size() ||
+        names_.lesser[nodes_.head[shorter]]) {
+      return false;
+    }
+    auto in = [](const std::vector<NameWord>& words, const NameWord& w) {
+      return std::any_of(words.begin(), words.end(),
+                         [&](const NameWord& x) { return x.key == w.key; });
+    };
+    bool own = false;
+    for (const NameWord& w : a) {
+      if (!in(b, w)) return false;
+      own = own || !(w.stop || w.digits || w.generic || w.distinguishing ||
+                     InPlace(places_[shorter], w.key));
+    }
+    std::size_t added = 0;  // one body: more make a joint unit
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      if (in(a, b[i]) || b[i].stop) continue;
+      if (!NamesBody(longer, b, i)) return false;
+      ++added;
+    }
+    return own && added == 1;
+  }
+
+  // Whether node a's name has a word naming a body (NamesBody) that b's
+  // lacks (Cirad Sao Paulo Univ, Univ Sao Paulo).
+  bool AddsBody(std::uint32_t a, std::uint32_t b) const {
+    const std::vector<NameWord>& words = Words(a);
+    const std::vector<NameWord>& other = Words(b);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (NamesBody(a, words, i) &&
+          std::none_of(other.begin(), other.end(), [&](const NameWord& y) {
+            return y.key == words[i].key;
+          })) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the node's name has a word of a hospital (Hosp, Clin).
+  bool Hospital(std::uint32_t node) const {
+    const std::vector<NameWord>& words = Words(node);
+    return std::any_of(words.begin(), words.end(), [](const NameWord& w) {
+      return w.key == "hosp" || w.key == "clin";
+    });
+  }
+
+  // Whether the first word of node a's name that is not a stop or generic
+  // word is a word of b's name of its own (not distinguishing, a number or
+  // a place).
+  bool LeadingWordIn(std::uint32_t a, std::uint32_t b) const {
+    for (const NameWord& w : Words(a)) {
+      if (w.stop || w.generic) continue;
+      if (w.distinguishing || w.digits || InPlace(places_[a], w.key) ||
+          std::binary_search(regions_.begin(), regions_.end(), w.key)) {
+        return false;
+      }
+      const std::vector<NameWord>& other = Words(b);
+      return std::any_of(other.begin(), other.end(),
+                         [&](const NameWord& x) { return x.key == w.key; });
+    }
+    return false;
+  }
+
+  // Whether words[i] holds another word of 4 letters or more of the name
+  // (Uhasselt, Univ Hasselt Uhasselt).
+  static bool HoldsOtherWord(std::span<const NameWord> words, std::size_t i) {
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (k != i && !words[k].digits && words[k].text.size() >= 4 &&
+          words[i].text.find(words[k].text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether a name of node `b` is one word and a name of node `a` adds to
+  // it a word that names another body of the country (a one-word name or
+  // a known acronym, not the name's own acronym): Ups, Cnrs Ups (a joint
+  // unit).
+  bool JointWith(std::uint32_t a, std::uint32_t b) const {
+    for (std::uint32_t y : members_[b]) {
+      const std::vector<NameWord>& body = names_.words[y];
+      if (body.size() != 1) continue;
+      for (std::uint32_t x : members_[a]) {
+        const std::vector<NameWord>& words = names_.words[x];
+        for (std::size_t i = 0; i < words.size(); ++i) {
+          if (words[i].key != body[0].key && NamesBody(a, words, i)) {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+  // Whether words[i] of node's name is the name of a body of its country
+  // (a one-word name or a known acronym) other than the name's own acronym.
+  bool NamesBody(std::uint32_t node, std::span<const NameWord> words,
+                 std::size_t i) const {
+    const NameWord& x = words[i];
+    return !x.digits && !x.stop &&
+           (x.known_acronym || bodies_.contains(BlockKey(node, 'b', x.key))) &&
+           !StandsForOwnName(words, i) && !InitialsOfOthers(words, i) &&
+           !HoldsOtherWord(words, i);
+  }
+
+  // Whether the node's name holds the name of a body beside other words
+  // (Csiro Entomol): the name of one of its units.
+  bool HoldsBody(std::uint32_t node) const {
+    const std::vector<NameWord>& words = Words(node);
+    if (words.size() < 2) return false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (NamesBody(node, words, i)) return true;
+    }
+    return false;
+  }
+
+  static bool InPlace(const std::vector<std::string>& places,
+                      std::string_view key) {
+    return std::find(places.begin(), places.end(), key) != places.end();
   }
 
   void Judge(std::uint32_t v, std::uint32_t u) {
@@ -620,6 +890,8 @@ class Search {
     NameContext context;
     context.places_a = places_[v];
     context.places_b = places_[u];
+    context.regions = regions_;
+    context.country = country_words_[v];
     context.reorder_factor = city == kSameCity    ? kReorderSameCity
                              : city == kOtherCity ? kReorderOtherCity
                                                   : kReorderNoCity;
@@ -666,11 +938,32 @@ class Search {
     if (city == kSameCity && s >= kSameCityFloor) {
       s = 1 - (1 - s) * (1 - kSameCityPull);
     }
+    if (s > 0 && !like.extra_number && !AddsBody(v, u) && !AddsBody(u, v) &&
+        SamePlace(postal_[v], postal_[u])) {
+      s = 1 - (1 - s) * (1 - kSamePostalCodePull);
+      found.evidence |= kSamePostalCode;
+    }
     // All the words of one name in the other, the rest not distinguishing
     // and after them, in one city: a unit or a longer form of the name.
     if (city == kSameCity && (like.evidence & kExtraWords) && like.appended &&
-        !(like.evidence & (kDistinguishingWord | kDifferentWords))) {
+        !(like.evidence & (kDistinguishingWord | kDifferentWords)) &&
+        !JointWith(v, u) && !JointWith(u, v)) {
       s = std::max(s, kContainedSameCity);
+    }
+    // The same, with field words added, when the names share a word of
+    // their own (Alexander Von Humboldt Inst, Alexander Von Humboldt Biol
+    // Res Inst): a fuller form of the name or its unit.
+    if (city == kSameCity && like.core && !like.extra_number &&
+        !like.extra_kind &&
+        (like.evidence & kDistinguishingWord) &&
+        !(like.evidence & kDifferentWords)) {
+      s = std::max(s, kContainedFieldSameCity);
+    }
+    const bool v_body = UnitOf(v, u);
+    const bool u_body = !v_body && UnitOf(u, v);
+    if (v_body || u_body || WithBody(v, u) || WithBody(u, v)) {
+      s = std::max(s, kUnitOfBodyLikeness);
+      found.evidence |= kUnitOfBody;
     }
     if (c3 == kOtherC3) s *= kOtherC3Factor;
     if (c3 == kSameC3 && s >= kC3Floor) s = 1 - (1 - s) * (1 - kC3Pull);
@@ -686,46 +979,87 @@ class Search {
       // under two names when the names are alike, else two affiliations,
       // whose authors tell nothing.
       found.evidence |= kOneAuthorOneCity;
+      if (s < kMinConfidence && like.core && !like.extra_kind &&
+          !Hospital(v) && !Hospital(u) &&
+          (LeadingWordIn(v, u) || LeadingWordIn(u, v))) {
+        // Names that share a word of their own, the first of one
+        // (Cornell Lab Ornithol, Cornell Univ): a unit and its body.
+        s = std::max(s, kOneCityOwnWordLikeness);
+      }
       if (s >= kMinConfidence) {
         found.author_weight += kOneCityAuthorWeight;
       } else {
         found.author_weight = 0;
       }
     }
-    found.similarity = s;
-    found.confidence = s + (1 - std::exp2(-found.author_weight));
+    // Kept to the three decimals shown, so that the rows ticked on the page
+    // and the merges of the next round are those the figures say.
+    auto shown = [](double x) { return std::round(x * 1000) / 1000; };
+    found.similarity = shown(s);
+    found.confidence = shown(s + (1 - std::exp2(-found.author_weight)));
     if (found.confidence < kMinConfidence) return;
     // An acronym alone never is the target of the name it stands for.
-    bool v_target = Before(v, u);
+    // Between two spellings of one name, the units rule has no say.
+    const bool spellings =
+        (like.evidence & ~(kSameWords | kSameLetters | kOtherSpelling |
+                           kShortSlip | kAbbreviation | kNumberForms)) == 0;
+    bool v_target = Before(v, u, !spellings);
     if (acronym_alone) v_target = like.acronym_in != 0;
+    // The body is the target when the names the nodes go by say so (a
+    // merged node may go by a fuller name than its one-word member).
+    if (UnitOf(v, Words(v), u, Words(u))) v_target = true;
+    if (UnitOf(u, Words(u), v, Words(v))) v_target = false;
     found.target = v_target ? v : u;
     found.variant = v_target ? u : v;
     found.cities = MainCity(found.variant) + " / " + MainCity(found.target);
     if (!c3_orgs_[v].empty() || !c3_orgs_[u].empty()) {
       found.c3 = OwnC3Text(found.variant) + " / " + OwnC3Text(found.target);
     }
-    std::uint32_t& best = best_[found.variant];
-    Link link{found.variant, found.target, std::move(found)};
-    if (best != kOut) {
-      const Link& old = found_[best];
-      if (old.found.confidence > link.found.confidence) return;
-      if (old.found.confidence == link.found.confidence &&
-          Before(old.target, link.target)) {
-        return;
-      }
-      found_[best] = std::move(link);
+    Keep(Link{found.variant, found.target, std::move(found)});
+  }
+
+  // Keeps the link if it is its variant's most confident. The one left
+  // out, this or the one it replaces, still joins its two nodes when its
+  // target has no link of its own: turned round, it is that target's (a
+  // name with a link to its body keeps the link from its shorter form).
+  void Keep(Link link) {
+    std::uint32_t& best = best_[link.variant];
+    if (best == kOut) {
+      best = static_cast<std::uint32_t>(found_.size());
+      found_.push_back(std::move(link));
       return;
     }
-    best = static_cast<std::uint32_t>(found_.size());
+    Link& old = found_[best];
+    const bool keep_old =
+        old.found.confidence > link.found.confidence ||
+        (old.found.confidence == link.found.confidence &&
+         Before(old.target, link.target));
+    if (!keep_old) std::swap(old, link);
+    std::uint32_t& other = best_[link.target];
+    if (other != kOut) return;
+    std::swap(link.variant, link.target);
+    std::swap(link.found.variant, link.found.target);
+    link.found.cities = TurnRound(link.found.cities);
+    link.found.c3 = TurnRound(link.found.c3);
+    other = static_cast<std::uint32_t>(found_.size());
     found_.push_back(std::move(link));
+  }
+
+  // "a / b" as "b / a".
+  static std::string TurnRound(const std::string& pair) {
+    const std::size_t slash = pair.find(" / ");
+    if (slash == std::string::npos) return pair;
+    return pair.substr(slash + 3) + " / " + pair.substr(0, slash);
   }
 
   // Whether node a is rather the target than node b: a fuller name before
   // a unit's, then more addresses, then first in byte order.
-  bool Before(std::uint32_t a, std::uint32_t b) const {
+  bool Before(std::uint32_t a, std::uint32_t b, bool units = true) const {
     const bool la = names_.lesser[nodes_.head[a]];
     const bool lb = names_.lesser[nodes_.head[b]];
     if (la != lb) return lb;
+    const bool ua = units && HoldsBody(a), ub = units && HoldsBody(b);
+    if (ua != ub) return ub;
     if (addresses_[a] != addresses_[b]) return addresses_[a] > addresses_[b];
     return nodes_.head[a] < nodes_.head[b];
   }
@@ -737,7 +1071,8 @@ class Search {
   const Nodes& nodes_;
   const std::size_t n_;
   std::vector<std::int64_t> addresses_;
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cities_;
+  std::vector<PlaceCounts> cities_;
+  std::vector<PlaceCounts> postal_;  // codes of kPostalCodeLetters or more
   std::vector<std::vector<std::uint32_t>> c3_records_;  // by node, sorted
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> c3_orgs_;
   std::vector<std::vector<std::uint32_t>> c3_own_;  // by node, sorted
@@ -746,8 +1081,12 @@ class Search {
   std::vector<std::vector<double>> weights_;         // by vertex
   std::vector<std::vector<std::uint32_t>> members_;  // by node
   std::vector<std::vector<std::string>> places_;
+  std::vector<std::string> regions_;  // NameContext::regions
+  std::vector<std::vector<std::string>> country_words_;  // by node
   std::unordered_map<std::string, std::vector<std::uint32_t>> blocks_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> expansions_;
+  // BlockKey(node, 'b', key) of every one-word name.
+  std::unordered_set<std::string> bodies_;
   std::unordered_map<std::uint64_t, AuthorEvidence> authors_;
   std::unordered_set<std::uint64_t> dual_, dual_one_city_;
   std::vector<std::uint64_t> extra_pairs_;

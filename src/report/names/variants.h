@@ -40,12 +40,24 @@
 //     gap to 1; and when all words of one name are in the other, the rest
 //     not distinguishing and after them (or one word of up to 6 letters
 //     before them, in order), s is at least kContainedSameCity (Field
-//     Museum, Field Museum Nat Hist);
+//     Museum, Field Museum Nat Hist); and kContainedFieldSameCity when
+//     the rest is distinguishing but names a field, not a kind of body
+//     (Fed, State, Med: variant_names.h) nor a number, and the names share
+//     a word of their own, neither generic, distinguishing, a number nor a
+//     place (Alexander Von Humboldt Inst, Alexander Von Humboldt Biol Res
+//     Inst);
 //   - a word of the main city or the country of both names that only one
 //     has counts nothing (Adam Mickiewicz Univ Poznan), unless the names
 //     share nothing but generic, distinguishing and such place words: then
 //     they are two bodies of one city and s x kOnlyPlaceFactor (Nankai
 //     Univ, Tianjin Univ);
+//   - the same postal code (address_city.h; precise, kPostalCodeLetters,
+//     the main code of one a code of a fair share of the other's
+//     addresses, as for cities), the names alike at all, no number in one
+//     only (Aix Marseille Univ, Univ Aix Marseille 3) and no body's name
+//     in one only (Cirad Sao Paulo Univ, Univ Sao Paulo): s gains
+//     kSamePostalCodePull of its gap to 1 (Univ Fed Rio Grande, Univ Rio
+//     Grande, both at 96201900);
 //   - one edit in a word of 4 to 6 letters (Sate, State), or two in a
 //     word of kTwoEditsLetters or more (Desenvolviemto, Desenvolvimento),
 //     match only in the same city or beside shared authors.
@@ -64,23 +76,41 @@
 //     (a misspelt address may get no organisation of its own):
 //     s x kOtherC3Factor.
 //
+// A body and its unit: when the name of one is a single word (no generic,
+// distinguishing or place word: Csic, Cnrs, Inpa) that the other holds,
+// and no other word of the other names another body of the country (a
+// one-word name of the country or a known acronym: Imedea Csic Uib, Cnrs
+// Ups are joint units) or a hospital (Hosp, Clin), s is at least
+// kUnitOfBodyLikeness, before the C3 evidence; the target is the body. So
+// is s (the target by the order below) when one name is the other (of 2
+// words or more, one its own: not generic, distinguishing, a number or a
+// place) with the name of one body added (Climate Adaptat Flagship, Csiro
+// Climate Adaptat Flagship).
+//
 // Evidence from the authors: a full name (af, folded) that the address
 // lines of both vertices name (a person who wrote under both names). Its
 // weight is 1 / ((k - 1) * sqrt(m)): k the institutions the name is seen
 // at (a name at exactly these two weighs most), m the distinct full names
 // with its surname in the runs. A name seen at more than kMaxAuthorSpread
 // institutions is left out. W is the sum over the shared names. When one
-// author names both vertices in one record: in one city, and the names
-// alike (s of kMinConfidence or more), W gains kOneCityAuthorWeight (one
-// body under two names); in one city with names unlike, the authors count
-// nothing; else (two affiliations) the authors count nothing and s is
-// halved.
+// author names both vertices in one record: in one city, when the names
+// share a word of their own (not generic, distinguishing, a number, a
+// place or a region), the first such of one name (Cornell Lab Ornithol,
+// Cornell Univ), neither names a hospital (Hosp, Clin) and no word of a
+// kind of body (Med, Natl) is in one only, s is at least
+// kOneCityOwnWordLikeness; then, the
+// names alike (s of kMinConfidence or more), W gains kOneCityAuthorWeight
+// (one body under two names); in one city with names unlike, the authors
+// count nothing; else (two affiliations) the authors count nothing and s
+// is halved.
 //
 // Confidence: s + (1 - 2^-W). A pair is a candidate when its confidence
 // is kMinConfidence or more. The target is the fuller name: never an
 // acronym alone that stands for the other, nor a unit's name (Sch, Dept,
 // Fac, Div, Unit, Grp, Sect first) when the other is not one; else the
-// name with more addresses, then the one first in byte order. Each
+// name that holds no body's name beside other words (Csiro Entomol, the
+// name of a unit, below Commonwealth Sci Ind Res Org), then the name with
+// more addresses, then the one first in byte order. Each
 // variant keeps only its most confident target (ties: the better target
 // by that order).
 //
@@ -127,15 +157,25 @@ inline constexpr double kOneNameOtherCityFactor = 0.9;
 inline constexpr std::uint64_t kSameCityShare = 4;
 inline constexpr double kSameCityFloor = 0.4;
 inline constexpr double kSameCityPull = 0.3;
+// The same postal code: codes of kPostalCodeLetters or more with a letter,
+// one more of digits only (a street or a campus, not a district: OX13PS,
+// 96201900), compared like the cities.
+inline constexpr std::size_t kPostalCodeLetters = 6;
+inline constexpr double kSamePostalCodePull = 0.85;
 // The likeness of a name whose words all are in the other (the other's
 // further words not distinguishing, variant_names.h), in the same city.
 inline constexpr double kContainedSameCity = 0.9;
+// The same when the further words are distinguishing and the names share
+// a word of their own (not generic, distinguishing, a number or a place).
+inline constexpr double kContainedFieldSameCity = 0.85;
 // The author weight that one author naming both, in one city, in one
 // record adds when the names are alike (kMinConfidence or more); when they
 // are not, the authors count nothing.
 inline constexpr double kOneCityAuthorWeight = 0.5;
+inline constexpr double kOneCityOwnWordLikeness = 0.7;
 // C3 evidence: the pull of the same own organisations, from a likeness of
 // kC3Floor or more, and the factor for organisations all apart.
+inline constexpr double kUnitOfBodyLikeness = 0.9;
 inline constexpr double kC3Floor = 0.4;
 inline constexpr double kC3Pull = 0.5;
 inline constexpr double kC3WithinPull = 0.5;

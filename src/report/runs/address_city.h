@@ -17,6 +17,15 @@
 // Cristovao, Sergipe, Brazil; Wallingford OX10 8BB, Oxon, England). ASCII
 // letters are upper-cased, blanks folded. An address of fewer than 3 fields has
 // no city (empty).
+//
+// A region written without a postal code before it cannot be told from a
+// city by one address (Inpa, Manaus, Amazonas, Brazil), but other addresses
+// show it: a field between a city with a postal code and the country is a
+// region (SERGIPE, OXON above). So each address also gives the field before
+// its city, for the case that its city turns out to be such a region, seen
+// as one far more often than as a city with a postal code (SAO PAULO is
+// both a city and a state, and often seen with codes as a city):
+// SettleCities (run_tables.h) decides once all runs are read.
 #ifndef AFFILNET_REPORT_RUNS_ADDRESS_CITY_H_
 #define AFFILNET_REPORT_RUNS_ADDRESS_CITY_H_
 
@@ -26,6 +35,20 @@
 namespace report {
 
 std::string AddressCity(std::string_view address);
+
+struct AddressPlace {
+  std::string city;    // AddressCity
+  std::string before;  // the field before a city field without a postal
+                       // code (not the first field), or empty
+  std::string region;  // a region that follows a city with a postal code
+  bool coded = false;  // the city's field holds a postal code
+  // The postal code of the city's field and the state's after it, letters
+  // and digits only, without a country's letters before a dash:
+  // 96201900 (BR-96201900), 94305, M5S1A1, 6700AA, OX108BB.
+  std::string postal_code;
+};
+
+AddressPlace PlaceOfAddress(std::string_view address);
 
 }  // namespace report
 

@@ -87,6 +87,23 @@ struct Corpus {
   // The city of each address (an id of cities), or empty when the model
   // was made without cities: the variant search then knows none.
   std::vector<std::uint32_t> address_city;
+  // The postal code of each address (an id of postal_codes; the empty
+  // text for none), or empty like address_city.
+  NameTable postal_codes;
+  std::vector<std::uint32_t> address_postal_code;
+  // While runs are read (SettleCities, run_tables.h, ends it): per address
+  // the field before its city (an id of cities, kNoCityBefore for none),
+  // and per city id how often it was seen as a region and as a city with
+  // a postal code.
+  static constexpr std::uint32_t kNoCityBefore = UINT32_MAX;
+  struct CitySeen {
+    std::uint32_t as_region = 0, with_code = 0;
+  };
+  std::vector<std::uint32_t> address_city_before;
+  std::vector<CitySeen> city_seen;
+  // The places that SettleCities found to be regions (states, provinces),
+  // as the cities table writes them.
+  std::vector<std::string> regions;
   // The first address field as written (readable_names.h); may be empty
   // in models made in memory, which then show the labels.
   std::vector<std::uint32_t> address_shown;

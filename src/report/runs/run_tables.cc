@@ -217,8 +217,7 @@ class AddressReader {
           corpus_.countries.Intern(cs_.Text(cs_columns_.country)));
       corpus_.address_raw.push_back(
           corpus_.raw_forms.Intern(RawInstitution(cs1_.Text(cs1_columns_.cs))));
-      corpus_.address_city.push_back(
-          corpus_.cities.Intern(AddressCity(cs1_.Text(cs1_columns_.cs))));
+      AddPlace(PlaceOfAddress(cs1_.Text(cs1_columns_.cs)));
       corpus_.address_shown.push_back(
           corpus_.shown_forms.Intern(ShownForm(cs1_.Text(cs1_columns_.cs))));
       run_.csnr.push_back(cs1_.Number(cs1_columns_.csnr));
@@ -234,6 +233,24 @@ class AddressReader {
   }
 
  private:
+  void AddPlace(const AddressPlace& place) {
+    auto seen = [&](std::uint32_t city) -> Corpus::CitySeen& {
+      if (corpus_.city_seen.size() <= city) corpus_.city_seen.resize(city + 1);
+      return corpus_.city_seen[city];
+    };
+    const std::uint32_t city = corpus_.cities.Intern(place.city);
+    corpus_.address_city.push_back(city);
+    corpus_.address_postal_code.push_back(
+        corpus_.postal_codes.Intern(place.postal_code));
+    if (place.coded) ++seen(city).with_code;
+    if (!place.region.empty()) {
+      ++seen(corpus_.cities.Intern(place.region)).as_region;
+    }
+    corpus_.address_city_before.push_back(
+        place.before.empty() ? Corpus::kNoCityBefore
+                             : corpus_.cities.Intern(place.before));
+  }
+
   // cs1 is a copy of cs whose `country` was rewritten: the key, the number
   // and the address text must be those of the cs row.
   Status CheckSameAddress() {
@@ -615,6 +632,36 @@ Status ReadRun(core::FileSystem& fs, const std::string& dir, Corpus* corpus) {
   RETURN_IF_ERROR(ReadC3(*view, dir, run, corpus, &counts));
   corpus->runs.push_back(counts);
   return Status();
+}
+
+// A place is a region when it is seen as one this many times more often
+// than as a city with a postal code (BR-69011970 Amazonas, Brazil: a code
+// without its city).
+constexpr std::uint32_t kRegionShare = 4;
+
+void SettleCities(Corpus* corpus) {
+  if (corpus->address_city_before.size() == corpus->address_city.size()) {
+    for (std::size_t a = 0; a < corpus->address_city.size(); ++a) {
+      const std::uint32_t city = corpus->address_city[a];
+      const std::uint32_t before = corpus->address_city_before[a];
+      if (before == Corpus::kNoCityBefore || city >= corpus->city_seen.size()) {
+        continue;
+      }
+      const Corpus::CitySeen& seen = corpus->city_seen[city];
+      if (seen.as_region > kRegionShare * seen.with_code) {
+        corpus->address_city[a] = before;
+      }
+    }
+  }
+  corpus->regions.clear();
+  for (std::uint32_t city = 0; city < corpus->city_seen.size(); ++city) {
+    const Corpus::CitySeen& seen = corpus->city_seen[city];
+    if (seen.as_region > kRegionShare * seen.with_code) {
+      corpus->regions.push_back(corpus->cities.name(city));
+    }
+  }
+  corpus->address_city_before = {};
+  corpus->city_seen = {};
 }
 
 }  // namespace report

@@ -40,6 +40,10 @@ namespace report {
 core::Status ReadRun(core::FileSystem& fs, const std::string& dir,
                      Corpus* corpus);
 
+// Once the last run is read: the city of each address that the runs show
+// to be a region (address_city.h) becomes the field before it.
+void SettleCities(Corpus* corpus);
+
 }  // namespace report
 
 #endif  // AFFILNET_REPORT_RUNS_RUN_TABLES_H_

@@ -34,7 +34,15 @@ TEST(NameWords, CutsFoldsAndDropsLegalForms) {
       // Accents go (UTF-8), umlaut spellings and city names fold in keys.
       {"Technische Universit\xC3\xA4t M\xC3\xBCnchen",
        {"technische", "universitat", "munchen"},
-       {}},
+       {"technische", "univ", "munchen"}},
+      // Words of other languages take the key of the English word.
+      {"Vrije Univ Amsterdam",
+       {"vrije", "univ", "amsterdam"},
+       {"free", "univ", "amsterdam"}},
+      {"Forsch Inst Senckenberg",
+       {"forsch", "inst", "senckenberg"},
+       {"res", "inst", "senckenberg"}},
+      {"Free Univ Bozen", {"free", "univ", "bozen"}, {"free", "univ", "bolzano"}},
       {"Tech Univ Muenchen",
        {"tech", "univ", "muenchen"},
        {"tech", "univ", "munchen"}},

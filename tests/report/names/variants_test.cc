@@ -282,7 +282,7 @@ TEST_F(VariantSearch, AnAcronymOfSeveralNamesCountsByTheirAddresses) {
   const std::vector<Variant> found = Find();
   // Unc keeps its most confident target only.
   ASSERT_EQ(Lines(found), (std::vector<std::string>{"Unc -> UnivNaclCordoba"}));
-  EXPECT_DOUBLE_EQ(found[0].similarity, 0.9 * 22 / 26);
+  EXPECT_NEAR(found[0].similarity, 0.9 * 22 / 26, 0.0005);  // 3 decimals
 }
 
 }  // namespace

@@ -34,5 +34,36 @@ TEST(AddressCity, TheFieldBeforeTheCountryWithoutPostalCodes) {
   }
 }
 
+TEST(AddressCity, PostalCodesRegionsAndTheFieldBefore) {
+  struct Case {
+    std::string address, city, code, region, before;
+  };
+  const Case kCases[] = {
+      {"Univ Bern, Inst Zool, CH-3012 Bern, Switzerland", "BERN", "3012", "",
+       ""},
+      {"Stanford Univ, Dept Stat, Stanford, CA 94305 USA", "STANFORD",
+       "94305", "", "DEPT STAT"},
+      {"Univ Toronto, Dept Biol, Toronto, ON M5S 1A1, Canada", "TORONTO",
+       "M5S1A1", "", ""},
+      {"Univ Sao Paulo, BR-05508 Sao Paulo, SP, Brazil", "SAO PAULO", "05508",
+       "", ""},
+      {"Fed Univ Sergipe, BR-49100000 Sao Cristovao, Sergipe, Brazil",
+       "SAO CRISTOVAO", "49100000", "SERGIPE", ""},
+      {"Wageningen Univ, NL-6700 AA Wageningen, Netherlands", "WAGENINGEN",
+       "6700AA", "", ""},
+      // No postal code: the city may yet turn out to be a region.
+      {"Inpa, Coordenacao Ecol, Manaus, Amazonas, Brazil", "AMAZONAS", "", "",
+       "MANAUS"},
+      {"Univ Oxford, England", "", "", "", ""},
+  };
+  for (const Case& c : kCases) {
+    const AddressPlace place = PlaceOfAddress(c.address);
+    EXPECT_EQ(place.city, c.city) << c.address;
+    EXPECT_EQ(place.postal_code, c.code) << c.address;
+    EXPECT_EQ(place.region, c.region) << c.address;
+    EXPECT_EQ(place.before, c.before) << c.address;
+  }
+}
+
 }  // namespace
 }  // namespace report
