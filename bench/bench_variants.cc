@@ -6,7 +6,9 @@
 // X", "X State Univ", "Inst Y Z X", acronyms, 60 countries), and one in
 // twenty is a variant of another (an abbreviated word, a typo, an acronym,
 // the words reordered). Every record carries a C3 line naming the body of
-// each of its names (a variant's is that of the name it was made from).
+// each of its names (a variant's is that of the name it was made from);
+// every address a city (the place its body is named after, or one of its
+// country's 100 others) and the 8-digit postal code of its body.
 // Items are names. Its "x_recount" counter is its
 // time over that of numbering the names and counting the pairs of the same
 // corpus (report::NumberNames and report::CountPairs), the recount that
@@ -127,6 +129,7 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
   std::vector<std::string> raw;
   std::vector<std::uint32_t> country;
   std::vector<std::size_t> body;  // the name a variant was made from
+  std::vector<std::string> city;   // by body
   while (raw.size() < names) {
     if (raw.size() > 20 && random() % 20 == 0) {
       const std::size_t of = random() % raw.size();
@@ -138,6 +141,10 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
       raw.push_back(MakeName(random));
       country.push_back(random() % 60);
     }
+    std::string place = raw[body.back()];
+    place = place.substr(place.rfind(' ') + 1);
+    if (random() % 2 == 0) place = "City" + std::to_string(random() % 100);
+    city.push_back(place);
   }
   // Each author writes from a home institution, now and then from another.
   const std::size_t authors = names * 2;
@@ -163,6 +170,10 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
           c.countries.Intern("Country" + std::to_string(country[name])));
       c.address_raw.push_back(
           c.raw_forms.Intern(report::FoldCaseAndBlanks(raw[name])));
+      c.address_city.push_back(
+          c.cities.Intern(report::FoldCaseAndBlanks(city[body[name]])));
+      c.address_postal_code.push_back(c.postal_codes.Intern(
+          std::to_string(10000000 + body[name] * 7919 % 90000000)));
       for (unsigned a = 0; a < random() % 4; ++a) {
         const std::size_t who = random() % 10 == 0
                                     ? random() % authors
@@ -245,6 +256,7 @@ void BM_VariantSearchOnRun(benchmark::State& state) {
     state.SkipWithError("cannot read the run");
     return;
   }
+  report::SettleCities(&c);
   const double read = Seconds(start);
   for (auto _ : state) benchmark::DoNotOptimize(Search(c));
   state.counters["institutions"] = static_cast<double>(c.institutions.size());

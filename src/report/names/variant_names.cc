@@ -490,7 +490,7 @@ class Alignment {
     NameLikeness out;
     for (std::size_t i = 0; i < a_.size(); ++i) {
       for (std::size_t j = 0; j < b_.size(); ++j) {
-        if (used_b_[j] || a_[i].key != b_[j].key) continue;
+        if (used_b_[j] || !SameKey(a_[i], b_[j])) continue;
         Match(i, j, (wa_[i] + wb_[j]) / 2);
         if (a_[i].text != b_[j].text) {
           out.evidence |= a_[i].digits ? kNumberForms : kOtherSpelling;
@@ -651,9 +651,14 @@ class Alignment {
       if (used_x[i] || used_x[i + 1] || x[i].digits || x[i + 1].digits) {
         continue;
       }
-      const std::string joined = x[i].key + x[i + 1].key;
+      const std::string& first = x[i].key;
+      const std::string& second = x[i + 1].key;
       for (std::size_t j = 0; j < y.size(); ++j) {
-        if (used_y[j] || y[j].key != joined) continue;
+        const std::string& key = y[j].key;
+        if (used_y[j] || key.size() != first.size() + second.size() ||
+            !key.starts_with(first) || !key.ends_with(second)) {
+          continue;
+        }
         used_x[i] = used_x[i + 1] = used_y[j] = true;
         pairs_[matched_++] =
             x.data() == a_.data() ? std::pair{i, j} : std::pair{j, i};
@@ -680,7 +685,7 @@ class Alignment {
                        const std::array<bool, kMaxWords>& used,
                        std::size_t i) {
     for (std::size_t k = 0; k < words.size(); ++k) {
-      if (k != i && used[k] && words[k].key == words[i].key) return true;
+      if (k != i && used[k] && SameKey(words[k], words[i])) return true;
     }
     return false;
   }
@@ -944,6 +949,7 @@ std::vector<NameWord> NameWords(std::string_view raw) {
     } else {
       word.key = Key(word.text);
     }
+    word.key_hash = std::hash<std::string>()(word.key);
     word.stop = OneOf(kStopWords, word.text);
     if (!word.digits) {
       word.generic = OneOf(kGeneric, word.key);

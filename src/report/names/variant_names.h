@@ -96,6 +96,7 @@ inline constexpr std::size_t kMaxWords = 32;
 struct NameWord {
   std::string text;  // lower case, accents removed
   std::string key;   // text with umlaut spellings and city names folded
+  std::size_t key_hash = 0;  // of key: unequal hashes, unequal keys
   bool digits = false;
   bool stop = false;  // of, de, the, ...: left out of initials
   // What kind of word it is, looked up once (variant_names.cc's tables):
@@ -107,6 +108,10 @@ struct NameWord {
 };
 
 std::vector<NameWord> NameWords(std::string_view raw);
+
+inline bool SameKey(const NameWord& a, const NameWord& b) {
+  return a.key_hash == b.key_hash && a.key == b.key;
+}
 
 // What made two names alike or apart; the report lists them in this order.
 enum Evidence : unsigned {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,6 +24,9 @@ constexpr std::size_t kMaxMembers = 6;
 // Acronyms are looked for from the first words of a name only.
 constexpr std::size_t kAcronymStarts = 3;
 constexpr std::size_t kShortAcronym = 6;
+// Threads judge the pairs of a round of this many nodes or more each.
+constexpr std::size_t kNodesPerThread = 5000;
+constexpr std::size_t kMaxThreads = 8;
 
 // First words of a unit's name (a school, a department, ...).
 constexpr std::string_view kUnitWords[] = {"sch",  "dept", "fac", "div",
@@ -94,6 +99,7 @@ struct Link {
 // addresses carry.
 struct VertexNames {
   std::vector<std::vector<NameWord>> words;
+  std::vector<std::vector<double>> weights;  // WordWeights over all names
   std::vector<bool> lesser;  // the name of a unit (a school, a department)
 };
 
@@ -112,48 +118,38 @@ class Search {
     BuildBlocks();
     WeighAuthors();
     CollectExtraPairs();
-    best_.assign(n_, kOut);
-    std::vector<std::uint32_t> mark(n_, kOut);
+    for (std::uint32_t node = 0; node < n_; ++node) C3Of(node);
     // The extra pairs also by their higher node, for a fresh node's pairs
     // with an older one below it.
-    std::vector<std::uint64_t> by_high;
     for (std::uint64_t pair : extra_pairs_) {
-      by_high.push_back((pair << 32) | (pair >> 32));
+      by_high_.push_back((pair << 32) | (pair >> 32));
     }
-    std::sort(by_high.begin(), by_high.end());
-    std::size_t extra = 0, high = 0;
-    for (std::uint32_t v = 0; v < n_; ++v) {
-      // A pair is judged from its fresh node, from the lower one when both
-      // are fresh.
-      auto wanted = [&](std::uint32_t u) {
-        return u != v && (u > v || !nodes_.fresh[u]);
-      };
-      while (extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) < v) {
-        ++extra;
+    std::sort(by_high_.begin(), by_high_.end());
+    // Ranges of nodes judged by threads of their own; the links are then
+    // kept in the order one thread would have found them, so the result
+    // does not depend on the threads.
+    const std::size_t threads =
+        n_ < kNodesPerThread
+            ? 1
+            : std::min<std::size_t>({kMaxThreads, n_ / kNodesPerThread,
+                                     std::max(1u,
+                                              std::thread::hardware_concurrency())});
+    std::vector<std::vector<Link>> judged(threads);
+    auto judge_range = [&](std::size_t part) {
+      JudgeRange(static_cast<std::uint32_t>(n_ * part / threads),
+                 static_cast<std::uint32_t>(n_ * (part + 1) / threads),
+                 &judged[part]);
+    };
+    {
+      std::vector<std::jthread> pool;
+      for (std::size_t part = 1; part < threads; ++part) {
+        pool.emplace_back(judge_range, part);
       }
-      while (high < by_high.size() && (by_high[high] >> 32) < v) ++high;
-      if (Words(v).empty() || !nodes_.fresh[v]) continue;
-      partners_.clear();
-      auto add = [&](std::uint32_t u) {
-        if (!wanted(u) || mark[u] == v) return;
-        mark[u] = v;
-        partners_.push_back(u);
-      };
-      for (const std::string& key : BlockKeys(v)) {
-        auto found = blocks_.find(key);
-        if (found == blocks_.end() || found->second.size() > kMaxBlock) {
-          continue;
-        }
-        for (std::uint32_t u : found->second) add(u);
-      }
-      for (; extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) == v;
-           ++extra) {
-        add(static_cast<std::uint32_t>(extra_pairs_[extra]));
-      }
-      for (; high < by_high.size() && (by_high[high] >> 32) == v; ++high) {
-        add(static_cast<std::uint32_t>(by_high[high]));
-      }
-      for (std::uint32_t u : partners_) Judge(std::min(u, v), std::max(u, v));
+      judge_range(0);
+    }
+    best_.assign(n_, kOut);
+    for (std::vector<Link>& links : judged) {
+      for (Link& link : links) Keep(std::move(link));
     }
     std::vector<Link> out;
     for (std::uint32_t v = 0; v < n_; ++v) {
@@ -200,6 +196,17 @@ class Search {
         i = j;
       }
     }
+    // The keys of the words of every city (NamedAfter); a city of none
+    // gets an empty key, which matches no word.
+    city_words_.assign(corpus_.cities.size(), {});
+    if (with_cities) {
+      for (std::uint32_t city = 0; city < corpus_.cities.size(); ++city) {
+        for (const NameWord& w : NameWords(corpus_.cities.name(city))) {
+          city_words_[city].push_back(w.key);
+        }
+        if (city_words_[city].empty()) city_words_[city].emplace_back();
+      }
+    }
     postal_.assign(n_, {});
     if (with_cities &&
         corpus_.address_postal_code.size() == corpus_.address_count()) {
@@ -223,14 +230,6 @@ class Search {
       }
     }
     DescribeC3();
-    WordWeights weights;
-    for (const auto& words : names_.words) {
-      if (!words.empty()) weights.Count(words);
-    }
-    weights_.assign(names_.words.size(), {});
-    for (std::uint32_t v = 0; v < names_.words.size(); ++v) {
-      if (!names_.words[v].empty()) weights_[v] = weights.Of(names_.words[v]);
-    }
     members_.assign(n_, {});
     for (std::uint32_t v = 0; v < nodes_.of_vertex.size(); ++v) {
       const std::uint32_t node = nodes_.of_vertex[v];
@@ -261,6 +260,7 @@ class Search {
         bodies_.insert(BlockKey(node, 'b', w.key));
       }
     }
+    FindBodyWords();
     regions_.clear();
     for (const std::string& region : corpus_.regions) {
       for (const NameWord& w : NameWords(region)) {
@@ -300,20 +300,22 @@ class Search {
         [in_.institutions->vertex_of_name[corpus_.address_institution[a]]];
   }
 
-  std::string BlockKey(std::uint32_t v, char kind,
-                       std::string_view text) const {
-    const std::uint32_t country = Country(v);
-    std::string key(reinterpret_cast<const char*>(&country),
-                    sizeof(std::uint32_t));
-    key += kind;
-    key += text;
-    return key;
+  // A hash of (v's country, kind, text): the key of a block. Two texts of
+  // one hash would only put two names in one block.
+  std::uint64_t BlockKey(std::uint32_t v, char kind,
+                         std::string_view text) const {
+    const std::uint64_t place =
+        (std::uint64_t{Country(v)} << 8) | static_cast<unsigned char>(kind);
+    std::uint64_t h = std::hash<std::string_view>()(text) ^
+                      (place * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 29;
+    return h * 0xBF58476D1CE4E5B9ull;
   }
 
   // The keys under which v is filed: its words, its joined letters and the
   // words of the names its known acronyms stand for.
-  std::vector<std::string> BlockKeys(std::uint32_t v) const {
-    std::vector<std::string> keys;
+  std::vector<std::uint64_t> BlockKeys(std::uint32_t v) const {
+    std::vector<std::uint64_t> keys;
     auto add = [&](std::string_view key) {
       if (key.size() >= 3) {
         keys.push_back(BlockKey(v, 'w', key.substr(0, kBlockLetters)));
@@ -375,9 +377,11 @@ class Search {
   }
 
   void BuildBlocks() {
+    block_keys_.assign(n_, {});
     for (std::uint32_t v = 0; v < n_; ++v) {
       if (Words(v).empty()) continue;
-      for (const std::string& key : BlockKeys(v)) blocks_[key].push_back(v);
+      block_keys_[v] = BlockKeys(v);
+      for (std::uint64_t key : block_keys_[v]) blocks_[key].push_back(v);
       for (const std::string& initials : Expansions(v)) {
         expansions_[BlockKey(v, 'a', initials)].push_back(v);
       }
@@ -392,7 +396,7 @@ class Search {
           if (!CanBeAcronym(w)) continue;
           std::string sorted = w.text;
           std::sort(sorted.begin(), sorted.end());
-          for (const std::string& key :
+          for (std::uint64_t key :
                {BlockKey(v, 'a', w.text), BlockKey(v, 'a', "~" + sorted)}) {
             auto found = expansions_.find(key);
             if (found == expansions_.end()) continue;
@@ -580,9 +584,7 @@ class Search {
   }
 
   // kSameC3, kWithinC3, kOtherC3 or 0 (variants.h).
-  unsigned C3(std::uint32_t v, std::uint32_t u) {
-    C3Of(v);
-    C3Of(u);
+  unsigned C3(std::uint32_t v, std::uint32_t u) const {
     const auto& a = c3_orgs_[v];
     const auto& b = c3_orgs_[u];
     if (a.empty() || b.empty()) return 0;
@@ -649,14 +651,12 @@ class Search {
 
   // Whether the node's name holds the words of the city's name.
   bool NamedAfter(std::uint32_t node, std::uint32_t city) const {
+    const std::vector<std::string>& words = city_words_[city];
     const std::vector<NameWord>& name = Words(node);
-    const std::vector<NameWord> words = NameWords(corpus_.cities.name(city));
-    return !words.empty() &&
-           std::all_of(words.begin(), words.end(), [&](const NameWord& w) {
-             return std::any_of(
-                 name.begin(), name.end(),
-                 [&](const NameWord& x) { return x.key == w.key; });
-           });
+    return std::all_of(words.begin(), words.end(), [&](const std::string& k) {
+      return std::any_of(name.begin(), name.end(),
+                         [&](const NameWord& x) { return x.key == k; });
+    });
   }
 
   // kSameCity when the main city of one is a city of the other,
@@ -688,15 +688,17 @@ class Search {
   bool UnitOf(std::uint32_t body, std::uint32_t unit) const {
     for (std::uint32_t x : members_[body]) {
       for (std::uint32_t y : members_[unit]) {
-        if (UnitOf(body, names_.words[x], unit, names_.words[y])) return true;
+        if (UnitOf(body, x, unit, y)) return true;
       }
     }
     return false;
   }
 
-  // The same for one name of each.
-  bool UnitOf(std::uint32_t body, std::span<const NameWord> name,
-              std::uint32_t unit, std::span<const NameWord> words) const {
+  // The same for one name of each: those of vertices x and y.
+  bool UnitOf(std::uint32_t body, std::uint32_t x, std::uint32_t unit,
+              std::uint32_t y) const {
+    const std::vector<NameWord>& name = names_.words[x];
+    const std::vector<NameWord>& words = names_.words[y];
     if (name.size() != 1 || words.size() < 2) return false;
     const NameWord& w = name[0];
     if (w.digits || w.generic || w.distinguishing || w.site ||
@@ -707,7 +709,7 @@ class Search {
     bool holds = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const NameWord& x = words[i];
-      if (x.key == w.key) {
+      if (SameKey(x, w)) {
         // The acronym of the rest, in any order, is no unit but the
         // acronym beside its name (Uhasselt, Univ Hasselt Uhasselt; Cnr,
         // Natl Res Council Cnr).
@@ -718,7 +720,7 @@ class Search {
         holds = true;
       } else if (x.key == "hosp" || x.key == "clin") {
         return false;  // a hospital is mostly a body of its own
-      } else if (NamesBody(unit, words, i)) {
+      } else if (NamesBody(y, i)) {
         return false;
       }
     }
@@ -756,7 +758,7 @@ class Search {
     }
     auto in = [](const std::vector<NameWord>& words, const NameWord& w) {
       return std::any_of(words.begin(), words.end(),
-                         [&](const NameWord& x) { return x.key == w.key; });
+                         [&](const NameWord& x) { return SameKey(x, w); });
     };
     bool own = false;
     for (const NameWord& w : a) {
@@ -767,7 +769,7 @@ class Search {
     std::size_t added = 0;  // one body: more make a joint unit
     for (std::size_t i = 0; i < b.size(); ++i) {
       if (in(a, b[i]) || b[i].stop) continue;
-      if (!NamesBody(longer, b, i)) return false;
+      if (!NamesBody(nodes_.head[longer], i)) return false;
       ++added;
     }
     return own && added == 1;
@@ -779,9 +781,9 @@ class Search {
     const std::vector<NameWord>& words = Words(a);
     const std::vector<NameWord>& other = Words(b);
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (NamesBody(a, words, i) &&
+      if (NamesBody(nodes_.head[a], i) &&
           std::none_of(other.begin(), other.end(), [&](const NameWord& y) {
-            return y.key == words[i].key;
+            return SameKey(y, words[i]);
           })) {
         return true;
       }
@@ -809,7 +811,7 @@ class Search {
       }
       const std::vector<NameWord>& other = Words(b);
       return std::any_of(other.begin(), other.end(),
-                         [&](const NameWord& x) { return x.key == w.key; });
+                         [&](const NameWord& x) { return SameKey(x, w); });
     }
     return false;
   }
@@ -837,7 +839,7 @@ class Search {
       for (std::uint32_t x : members_[a]) {
         const std::vector<NameWord>& words = names_.words[x];
         for (std::size_t i = 0; i < words.size(); ++i) {
-          if (words[i].key != body[0].key && NamesBody(a, words, i)) {
+          if (!SameKey(words[i], body[0]) && NamesBody(x, i)) {
             return true;
           }
         }
@@ -846,26 +848,37 @@ class Search {
     return false;
   }
 
-  // Whether words[i] of node's name is the name of a body of its country
+  // Whether word i of vertex v's name is the name of a body of its country
   // (a one-word name or a known acronym) other than the name's own acronym.
-  bool NamesBody(std::uint32_t node, std::span<const NameWord> words,
-                 std::size_t i) const {
-    const NameWord& x = words[i];
-    return !x.digits && !x.stop &&
-           (x.known_acronym || bodies_.contains(BlockKey(node, 'b', x.key))) &&
-           !StandsForOwnName(words, i) && !InitialsOfOthers(words, i) &&
-           !HoldsOtherWord(words, i);
+  bool NamesBody(std::uint32_t v, std::size_t i) const {
+    return (body_words_[v] >> i) & 1u;
+  }
+
+  // NamesBody of every word of every vertex, as bits (kMaxWords is 32).
+  void FindBodyWords() {
+    static_assert(kMaxWords <= 32);
+    body_words_.assign(names_.words.size(), 0);
+    for (std::uint32_t v = 0; v < names_.words.size(); ++v) {
+      const std::uint32_t node = nodes_.of_vertex[v];
+      const std::vector<NameWord>& words = names_.words[v];
+      if (node == kOut) continue;
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        const NameWord& x = words[i];
+        if (!x.digits && !x.stop &&
+            (x.known_acronym ||
+             bodies_.contains(BlockKey(node, 'b', x.key))) &&
+            !StandsForOwnName(words, i) && !InitialsOfOthers(words, i) &&
+            !HoldsOtherWord(words, i)) {
+          body_words_[v] |= 1u << i;
+        }
+      }
+    }
   }
 
   // Whether the node's name holds the name of a body beside other words
   // (Csiro Entomol): the name of one of its units.
   bool HoldsBody(std::uint32_t node) const {
-    const std::vector<NameWord>& words = Words(node);
-    if (words.size() < 2) return false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      if (NamesBody(node, words, i)) return true;
-    }
-    return false;
+    return Words(node).size() >= 2 && body_words_[nodes_.head[node]] != 0;
   }
 
   static bool InPlace(const std::vector<std::string>& places,
@@ -873,8 +886,11 @@ class Search {
     return std::find(places.begin(), places.end(), key) != places.end();
   }
 
-  void Judge(std::uint32_t v, std::uint32_t u) {
-    if (Country(v) != Country(u)) return;
+  // The link of the pair (v < u) when its confidence is kMinConfidence or
+  // more. Reads the search's tables only, so that threads may judge at
+  // once.
+  std::optional<Link> Judge(std::uint32_t v, std::uint32_t u) const {
+    if (Country(v) != Country(u)) return std::nullopt;
     Variant found;
     auto authors = authors_.find(PairKey(v, u));
     if (authors != authors_.end()) {
@@ -904,8 +920,8 @@ class Search {
     bool acronym_alone = false;
     for (std::uint32_t x : members_[v]) {
       for (std::uint32_t y : members_[u]) {
-        NameLikeness l = CompareNames(names_.words[x], weights_[x],
-                                      names_.words[y], weights_[y], context);
+        NameLikeness l = CompareNames(names_.words[x], names_.weights[x],
+                                      names_.words[y], names_.weights[y], context);
         double ls = l.similarity;
         bool alone = false;
         if (l.evidence & (kAcronym | kKnownAcronym)) {
@@ -924,6 +940,8 @@ class Search {
       }
     }
     s = std::max(s, 0.0);
+    // Names with no word alike are lifted by nothing but authors.
+    if (s == 0 && found.author_weight == 0) return std::nullopt;
     const unsigned c3 = C3(v, u);
     found.evidence = like.evidence | city | c3;
     // One name in two spellings (punctuation, blanks, a legal form), or
@@ -938,8 +956,8 @@ class Search {
     if (city == kSameCity && s >= kSameCityFloor) {
       s = 1 - (1 - s) * (1 - kSameCityPull);
     }
-    if (s > 0 && !like.extra_number && !AddsBody(v, u) && !AddsBody(u, v) &&
-        SamePlace(postal_[v], postal_[u])) {
+    if (s > 0 && !like.extra_number && SamePlace(postal_[v], postal_[u]) &&
+        !AddsBody(v, u) && !AddsBody(u, v)) {
       s = 1 - (1 - s) * (1 - kSamePostalCodePull);
       found.evidence |= kSamePostalCode;
     }
@@ -997,7 +1015,7 @@ class Search {
     auto shown = [](double x) { return std::round(x * 1000) / 1000; };
     found.similarity = shown(s);
     found.confidence = shown(s + (1 - std::exp2(-found.author_weight)));
-    if (found.confidence < kMinConfidence) return;
+    if (found.confidence < kMinConfidence) return std::nullopt;
     // An acronym alone never is the target of the name it stands for.
     // Between two spellings of one name, the units rule has no say.
     const bool spellings =
@@ -1007,15 +1025,67 @@ class Search {
     if (acronym_alone) v_target = like.acronym_in != 0;
     // The body is the target when the names the nodes go by say so (a
     // merged node may go by a fuller name than its one-word member).
-    if (UnitOf(v, Words(v), u, Words(u))) v_target = true;
-    if (UnitOf(u, Words(u), v, Words(v))) v_target = false;
+    if (UnitOf(v, nodes_.head[v], u, nodes_.head[u])) v_target = true;
+    if (UnitOf(u, nodes_.head[u], v, nodes_.head[v])) v_target = false;
     found.target = v_target ? v : u;
     found.variant = v_target ? u : v;
     found.cities = MainCity(found.variant) + " / " + MainCity(found.target);
     if (!c3_orgs_[v].empty() || !c3_orgs_[u].empty()) {
       found.c3 = OwnC3Text(found.variant) + " / " + OwnC3Text(found.target);
     }
-    Keep(Link{found.variant, found.target, std::move(found)});
+    return Link{found.variant, found.target, std::move(found)};
+  }
+
+  // Judges the pairs of the fresh nodes in [begin, end) with the nodes
+  // after them and the older ones before, in node order, appending the
+  // links found to *out.
+  void JudgeRange(std::uint32_t begin, std::uint32_t end,
+                  std::vector<Link>* out) const {
+    std::vector<std::uint32_t> mark(n_, kOut), partners;
+    auto first = [](const std::vector<std::uint64_t>& pairs,
+                    std::uint32_t v) {
+      return std::lower_bound(pairs.begin(), pairs.end(),
+                              std::uint64_t{v} << 32) -
+             pairs.begin();
+    };
+    auto extra = static_cast<std::size_t>(first(extra_pairs_, begin));
+    auto high = static_cast<std::size_t>(first(by_high_, begin));
+    for (std::uint32_t v = begin; v < end; ++v) {
+      // A pair is judged from its fresh node, from the lower one when both
+      // are fresh.
+      auto wanted = [&](std::uint32_t u) {
+        return u != v && (u > v || !nodes_.fresh[u]);
+      };
+      while (extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) < v) {
+        ++extra;
+      }
+      while (high < by_high_.size() && (by_high_[high] >> 32) < v) ++high;
+      if (Words(v).empty() || !nodes_.fresh[v]) continue;
+      partners.clear();
+      auto add = [&](std::uint32_t u) {
+        if (!wanted(u) || mark[u] == v) return;
+        mark[u] = v;
+        partners.push_back(u);
+      };
+      for (std::uint64_t key : block_keys_[v]) {
+        auto found = blocks_.find(key);
+        if (found == blocks_.end() || found->second.size() > kMaxBlock) {
+          continue;
+        }
+        for (std::uint32_t u : found->second) add(u);
+      }
+      for (; extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) == v;
+           ++extra) {
+        add(static_cast<std::uint32_t>(extra_pairs_[extra]));
+      }
+      for (; high < by_high_.size() && (by_high_[high] >> 32) == v; ++high) {
+        add(static_cast<std::uint32_t>(by_high_[high]));
+      }
+      for (std::uint32_t u : partners) {
+        std::optional<Link> link = Judge(std::min(u, v), std::max(u, v));
+        if (link) out->push_back(std::move(*link));
+      }
+    }
   }
 
   // Keeps the link if it is its variant's most confident. The one left
@@ -1073,24 +1143,27 @@ class Search {
   std::vector<std::int64_t> addresses_;
   std::vector<PlaceCounts> cities_;
   std::vector<PlaceCounts> postal_;  // codes of kPostalCodeLetters or more
+  // By city id, the keys of its words.
+  std::vector<std::vector<std::string>> city_words_;
   std::vector<std::vector<std::uint32_t>> c3_records_;  // by node, sorted
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> c3_orgs_;
   std::vector<std::vector<std::uint32_t>> c3_own_;  // by node, sorted
   std::vector<bool> c3_ready_;  // c3_orgs_ and c3_own_ counted
   std::vector<std::uint32_t> c3_scratch_;
-  std::vector<std::vector<double>> weights_;         // by vertex
   std::vector<std::vector<std::uint32_t>> members_;  // by node
   std::vector<std::vector<std::string>> places_;
   std::vector<std::string> regions_;  // NameContext::regions
   std::vector<std::vector<std::string>> country_words_;  // by node
-  std::unordered_map<std::string, std::vector<std::uint32_t>> blocks_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> expansions_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> blocks_;
+  std::vector<std::vector<std::uint64_t>> block_keys_;  // by node: BlockKeys
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> expansions_;
   // BlockKey(node, 'b', key) of every one-word name.
-  std::unordered_set<std::string> bodies_;
+  std::unordered_set<std::uint64_t> bodies_;
+  std::vector<std::uint32_t> body_words_;  // by vertex: NamesBody bits
   std::unordered_map<std::uint64_t, AuthorEvidence> authors_;
   std::unordered_set<std::uint64_t> dual_, dual_one_city_;
   std::vector<std::uint64_t> extra_pairs_;
-  std::vector<std::uint32_t> partners_;
+  std::vector<std::uint64_t> by_high_;  // extra_pairs_ by their higher node
   std::vector<std::uint32_t> best_;  // by variant node: index in found_
   std::vector<Link> found_;
 };
@@ -1130,6 +1203,14 @@ VertexNames NameVertices(const VariantInput& in) {
     if (words.empty()) continue;
     out.lesser[v] = std::find(std::begin(kUnitWords), std::end(kUnitWords),
                               words[0].key) != std::end(kUnitWords);
+  }
+  WordWeights weights;
+  for (const auto& words : out.words) {
+    if (!words.empty()) weights.Count(words);
+  }
+  out.weights.assign(n, {});
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (!out.words[v].empty()) out.weights[v] = weights.Of(out.words[v]);
   }
   return out;
 }
