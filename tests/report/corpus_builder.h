@@ -19,6 +19,7 @@ struct Address {
   std::string country = "USA";
   std::vector<std::string> authors = {};
   std::string city = "";  // empty: the address names no city
+  std::string postal_code = "";
 };
 
 // Appends one record with `addresses` to *c, its C3 line naming `c3`.
@@ -31,6 +32,7 @@ inline void AddRecord(Corpus* c, const std::vector<Address>& addresses,
     c->address_country.push_back(c->countries.Intern(a.country));
     c->address_raw.push_back(c->raw_forms.Intern(FoldCaseAndBlanks(a.raw)));
     c->address_city.push_back(c->cities.Intern(a.city));
+    c->address_postal_code.push_back(c->postal_codes.Intern(a.postal_code));
     c->address_shown.push_back(c->shown_forms.Intern(ShownForm(a.raw + ",")));
     for (const std::string& name : a.authors) {
       const std::uint32_t id = c->authors.Intern(FoldAuthor(name));

@@ -23,7 +23,8 @@ namespace report {
 
 // One address row: cs gets `country`, cs1 gets `institution` in its
 // country field; the address text of both is `raw` (or `institution` when
-// `raw` is empty) followed by ", Dept, City". Rows numbered 999 or marked
+// `raw` is empty) followed by ", Dept, City" (a `raw` with a comma is the
+// whole address text). Rows numbered 999 or marked
 // deleted stay out of cs1. `authors` are the full names the address line
 // names: each becomes an af row of the record (numbered in order of first
 // appearance in the record) and a csau row of the address.
@@ -81,7 +82,7 @@ inline void MakeRunTables(core::FileSystem& fs, int records,
       ASSERT_TRUE(db.Replace(f_nr, r.nr).ok());
       ASSERT_TRUE(db.Replace(f_csnr, static_cast<double>(r.csnr)).ok());
       std::string address = r.raw.empty() ? r.institution : r.raw;
-      address += ", Dept, City";
+      if (address.find(',') == std::string::npos) address += ", Dept, City";
       ASSERT_TRUE(db.Replace(f_cs, address).ok());
       ASSERT_TRUE(db.Replace(f_country, copy ? r.institution : r.country).ok());
       if (!copy && r.deleted) {

@@ -106,6 +106,11 @@ TEST(RecordFilter, LeavesOutYearsAndRecordsOfManyInstitutions) {
   std::vector<std::string> many;
   for (int i = 0; i < 27; ++i) many.push_back("Inst " + std::to_string(i));
   Corpus c = Make({{"A", "B"}, many, {"A", "C"}}, {2010, 2011, 2015});
+  for (std::size_t a = 0; a < c.address_count(); ++a) {
+    c.address_city[a] = c.cities.Intern("CITY " + std::to_string(a));
+  }
+  c.record_c3 = {7, 8, 9};
+  c.record_c3_ends = {1, 2, 3};
   const std::int64_t all_pairs = 1 + 27 * 26 / 2 + 1;
   RecordFilter none;
   FilterCounts counts = FilterRecords(none, &c);
@@ -122,6 +127,11 @@ TEST(RecordFilter, LeavesOutYearsAndRecordsOfManyInstitutions) {
   EXPECT_EQ(c.institutions.size(), 3u);  // A, B, C
   EXPECT_EQ(c.runs[0].records, 2);
   EXPECT_EQ(c.core_year, (std::vector<std::int32_t>{2010, 2015}));
+  // The cities, postal codes and C3 lines go with their records.
+  EXPECT_EQ(c.cities.name(c.address_city[2]), "CITY 29");
+  EXPECT_EQ(c.address_postal_code.size(), 4u);
+  EXPECT_EQ(c.record_c3, (std::vector<std::uint32_t>{7, 9}));
+  EXPECT_EQ(c.record_c3_ends, (std::vector<std::size_t>{1, 2}));
 
   RecordFilter years;
   years.first_year = 2012;

@@ -275,6 +275,97 @@ TEST_F(VariantSearch, CommonNamesWeighLess) {
   EXPECT_EQ(found[0].shared_authors, 3);  // Garcia counts nothing
 }
 
+// Each rule joins the names of one institution, and keeps apart its
+// lookalike of two: ticked means a candidate at the tick confidence.
+TEST(VariantSearchRules, EachJoinsOneInstitutionAndNotItsLookalike) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, Address>> records;  // n records of one
+    std::vector<Address> one_record;               // a record of these
+    std::string variant, target;                   // normalised labels
+    bool ticked;
+  };
+  auto at = [](const char* raw, const char* city, const char* code = "",
+               std::vector<std::string> authors = {}) {
+    return Address{raw, "Brazil", std::move(authors), city, code};
+  };
+  const Case cases[] = {
+      {"a unit of a one-word body",
+       {{3, at("CSIC", "MADRID")}, {1, at("IPNA CSIC", "TENERIFE")}},
+       {}, "IpnaCsic", "Csic", true},
+      {"a joint unit: another body's name beside it",
+       {{3, at("CSIC", "MADRID")}, {2, at("UIB", "PALMA")},
+        {1, at("IMEDEA CSIC UIB", "PALMA")}},
+       {}, "ImedeaCsicUib", "Csic", false},
+      {"one postal code",
+       {{3, at("Univ Fed Rio Grande", "RIO GRANDE", "96201900")},
+        {1, at("Univ Rio Grande", "RIO GRANDE", "96201900")}},
+       {}, "UnivRioGrande", "UnivFedRioGrande", true},
+      {"two postal codes of one city",
+       {{3, at("Univ Fed Pernambuco", "RECIFE", "50670901")},
+        {1, at("Univ Pernambuco", "RECIFE", "50100010")}},
+       {}, "UnivPernambuco", "UnivFedPernambuco", false},
+      {"one generic word for another",
+       {{3, at("Inst Floresta Trop", "BELEM")},
+        {1, at("Fdn Floresta Trop", "BELEM")}},
+       {}, "FdnFlorestaTrop", "InstFlorestaTrop", true},
+      {"the name in another language",
+       {{3, at("Vrije Univ Amsterdam", "AMSTERDAM")},
+        {1, at("Free Univ Amsterdam", "AMSTERDAM")}},
+       {}, "FreeUnivAmsterdam", "VrijeUnivAmsterdam", true},
+      {"a word written in two",
+       {{3, at("Columbia River Intertribal Fish Commiss", "HAGERMAN")},
+        {1, at("Columbia River Inter Tribal Fish Commiss", "HAGERMAN")}},
+       {}, "ColumbiaRiverInterTribalFishCommiss",
+       "ColumbiaRiverIntertribalFishCommiss", true},
+      {"one author at two names of one city that share a word of their own",
+       {{3, at("Cornell Univ", "ITHACA")},
+        {1, at("Cornell Lab Ornithol", "ITHACA")}},
+       {at("Cornell Univ", "ITHACA", "", {"Roe, Al"}),
+        at("Cornell Lab Ornithol", "ITHACA", "", {"Roe, Al"})},
+       "CornellLabOrnithol", "CornellUniv", true},
+      {"the same, a university's hospital",
+       {{3, at("Karolinska Inst", "STOCKHOLM")},
+        {1, at("Karolinska Univ Hosp", "STOCKHOLM")}},
+       {at("Karolinska Inst", "STOCKHOLM", "", {"Roe, Al"}),
+        at("Karolinska Univ Hosp", "STOCKHOLM", "", {"Roe, Al"})},
+       "KarolinskaUnivHosp", "KarolinskaInst", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Corpus c;
+    // Other names, so that generic words weigh as little as in a run.
+    for (const char* other :
+         {"Inst Bot", "Inst Agron Campinas", "Fdn Getulio Vargas",
+          "Univ Sao Paulo", "Inst Pesquisa Amazonia", "Fdn Oswaldo Cruz",
+          "Inst Butantan", "Inst Biol", "Fdn Zoobot", "Inst Pesca"}) {
+      AddRecord(&c, {at(other, "SAO PAULO")});
+    }
+    for (const auto& [n, address] : k.records) {
+      for (int i = 0; i < n; ++i) AddRecord(&c, {address});
+    }
+    if (!k.one_record.empty()) AddRecord(&c, k.one_record);
+    const Numbering institutions =
+        NumberNames(c.institutions, kInstitutionKeyWidth);
+    const Numbering countries = NumberNames(c.countries, 0);
+    const VertexProfile profile = ProfileVertices(c, institutions, countries);
+    VariantInput in;
+    in.corpus = &c;
+    in.institutions = &institutions;
+    in.profile = &profile;
+    bool ticked = false;
+    for (const Variant& v : FindVariants(in)) {
+      auto name = [&](std::uint32_t vertex) {
+        return c.institutions.name(institutions.name_of_vertex[vertex]);
+      };
+      if (name(v.variant) == k.variant && name(v.target) == k.target) {
+        ticked = v.confidence >= kTickConfidence;
+      }
+    }
+    EXPECT_EQ(ticked, k.ticked);
+  }
+}
+
 TEST_F(VariantSearch, AnAcronymOfSeveralNamesCountsByTheirAddresses) {
   Records(22, {"Univ Nacl Cordoba", "Argentina"});
   Records(4, {"Univ Nacl Comahue", "Argentina"});

@@ -56,6 +56,33 @@ TEST_F(RunTablesTest, ReadsAddressesRecordByRecord) {
                                       "France"}));
 }
 
+// The city and postal code of each address; a place that other addresses
+// show to be a region (after a city with a postal code) gives way to the
+// field before it, unless it is as often a city with a code itself.
+TEST_F(RunTablesTest, CitiesOnceTheRunsShowTheirRegions) {
+  MakeRunTables(
+      *fs_, 2,
+      {{"n1", 1, "FedUnivSergipe", "Brazil", false, {},
+        "Fed Univ Sergipe, BR-49100000 Sao Cristovao, Sergipe, Brazil"},
+       {"n1", 2, "InstY", "Brazil", false, {}, "Inst Y, Lab, Aracaju, Sergipe, Brazil"},
+       {"n2", 1, "UnivSaoPaulo", "Brazil", false, {},
+        "Univ Sao Paulo, BR-05508 Sao Paulo, Sao Paulo, Brazil"},
+       {"n2", 2, "InstZ", "Brazil", false, {},
+        "Inst Z, Lab, Campinas, Sao Paulo, Brazil"}});
+  Corpus c;
+  ASSERT_TRUE(Read(&c).ok()) << Problem();
+  EXPECT_EQ(Names(c.cities, c.address_city),
+            (std::vector<std::string>{"SAO CRISTOVAO", "SERGIPE", "SAO PAULO",
+                                      "SAO PAULO"}));
+  SettleCities(&c);
+  EXPECT_EQ(Names(c.cities, c.address_city),
+            (std::vector<std::string>{"SAO CRISTOVAO", "ARACAJU", "SAO PAULO",
+                                      "SAO PAULO"}));
+  EXPECT_EQ(c.regions, (std::vector<std::string>{"SERGIPE"}));
+  EXPECT_EQ(Names(c.postal_codes, c.address_postal_code),
+            (std::vector<std::string>{"49100000", "", "05508", ""}));
+}
+
 // The C3 line of each record with addresses, found through its record
 // number; a run without data.dbf knows none.
 TEST_F(RunTablesTest, ReadsTheC3OrganisationsOfEachRecord) {
