@@ -335,7 +335,11 @@ struct KnownAcronym {
   std::string_view acronym;
   std::array<std::string_view, 6> words;  // "" after the last
 };
-constexpr std::array<KnownAcronym, 44> kKnownAcronyms = {{
+constexpr std::array<KnownAcronym, 48> kKnownAcronyms = {{
+    {"ephe", {"ecole", "prat", "hautes", "etud"}},
+    {"ehess", {"ecole", "hautes", "etud", "sci", "sociales"}},
+    {"mnhn", {"museum", "natl", "hist", "nat"}},
+    {"inrae", {"inst", "natl", "rech", "agr", "alimentat", "environm"}},
     {"suny", {"state", "univ", "new", "york"}},
     {"cuny", {"city", "univ", "new", "york"}},
     {"va", {"vet", "affairs"}},
@@ -381,6 +385,27 @@ constexpr std::array<KnownAcronym, 44> kKnownAcronyms = {{
     {"ebi", {"european", "bioinformat", "inst"}},
     {"esalq", {"escola", "super", "agr", "luiz", "queiroz"}},
 }};
+
+// The table with its words as keys (Key: a word of another language takes
+// the key of the English word), made once.
+struct FoldedAcronym {
+  std::string_view acronym;
+  std::vector<std::string> words;
+};
+const std::vector<FoldedAcronym>& FoldedAcronyms() {
+  static const std::vector<FoldedAcronym> folded = [] {
+    std::vector<FoldedAcronym> out;
+    for (const KnownAcronym& known : kKnownAcronyms) {
+      FoldedAcronym f{known.acronym, {}};
+      for (std::string_view word : known.words) {
+        if (!word.empty()) f.words.push_back(Key(word));
+      }
+      out.push_back(std::move(f));
+    }
+    return out;
+  }();
+  return folded;
+}
 
 // The evidence a loose match of two unequal words gives, or 0.
 unsigned LooseMatch(const NameWord& x, const NameWord& y, bool slips) {
@@ -829,13 +854,12 @@ class Alignment {
              bool swapped, NameLikeness* out) {
     for (std::size_t i = 0; i < x.size(); ++i) {
       if (used_x[i] || !x[i].known_acronym) continue;
-      for (const KnownAcronym& known : kKnownAcronyms) {
+      for (const FoldedAcronym& known : FoldedAcronyms()) {
         if (known.acronym != x[i].key) continue;
         std::array<std::size_t, 6> at{};
         std::size_t n = 0;
         bool all = true;
-        for (std::string_view word : known.words) {
-          if (word.empty()) break;
+        for (const std::string& word : known.words) {
           std::size_t j = 0;
           while (j < y.size() &&
                  (used_y[j] || y[j].key != word ||
@@ -1017,11 +1041,9 @@ NameLikeness CompareNames(std::span<const NameWord> a,
 
 std::vector<std::string_view> KnownAcronymWords(std::string_view key) {
   std::vector<std::string_view> out;
-  for (const KnownAcronym& known : kKnownAcronyms) {
+  for (const FoldedAcronym& known : FoldedAcronyms()) {
     if (known.acronym != key) continue;
-    for (std::string_view word : known.words) {
-      if (!word.empty()) out.push_back(word);
-    }
+    out.insert(out.end(), known.words.begin(), known.words.end());
   }
   return out;
 }
