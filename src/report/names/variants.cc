@@ -791,6 +791,34 @@ class Search {
     return false;
   }
 
+  // Whether all words of node a's name are in b's, which has more, and in
+  // the name of a third node of the country (found in the block of a's
+  // first word that is neither a stop nor a generic word).
+  bool CutOfOthers(std::uint32_t a, std::uint32_t b) const {
+    const std::vector<NameWord>& words = Words(a);
+    auto within = [&](std::uint32_t c) {
+      const std::vector<NameWord>& other = Words(c);
+      return other.size() > words.size() &&
+             std::all_of(words.begin(), words.end(), [&](const NameWord& w) {
+               return std::any_of(
+                   other.begin(), other.end(),
+                   [&](const NameWord& x) { return SameKey(x, w); });
+             });
+    };
+    if (!within(b)) return false;
+    for (const NameWord& w : words) {
+      if (w.stop || w.generic || w.digits || w.key.size() < 3) continue;
+      auto block =
+          blocks_.find(BlockKey(a, 'w', std::string_view(w.key).substr(
+                                            0, kBlockLetters)));
+      if (block == blocks_.end()) return false;
+      return std::any_of(
+          block->second.begin(), block->second.end(),
+          [&](std::uint32_t c) { return c != a && c != b && within(c); });
+    }
+    return false;
+  }
+
   // Whether the node's name has a word of a hospital (Hosp, Clin).
   bool Hospital(std::uint32_t node) const {
     const std::vector<NameWord>& words = Words(node);
@@ -942,6 +970,13 @@ class Search {
     s = std::max(s, 0.0);
     // Names with no word alike are lifted by nothing but authors.
     if (s == 0 && found.author_weight == 0) return std::nullopt;
+    // A name that the other holds with a place added, when more names of
+    // the country hold it (Univ Calif: Univ Calif Los Angeles, Univ Calif
+    // Davis), may be the cut name of any of them.
+    if ((like.evidence & kAddedPlace) && like.added_not_acronym &&
+        (CutOfOthers(v, u) || CutOfOthers(u, v))) {
+      s *= kCutNameFactor;
+    }
     const unsigned c3 = C3(v, u);
     found.evidence = like.evidence | city | c3;
     // One name in two spellings (punctuation, blanks, a legal form), or

@@ -47,7 +47,10 @@
 //     place (Alexander Von Humboldt Inst, Alexander Von Humboldt Biol Res
 //     Inst);
 //   - a word of the main city or the country of both names that only one
-//     has counts nothing (Adam Mickiewicz Univ Poznan), unless the names
+//     has counts nothing (Adam Mickiewicz Univ Poznan), but s x
+//     kCutNameFactor when a third name of the country holds all the words
+//     of the shorter too (Univ Calif; Univ Calif Los Angeles, Univ Calif
+//     Davis: a cut name of any of them), and unless the names
 //     share nothing but generic, distinguishing and such place words: then
 //     they are two bodies of one city and s x kOnlyPlaceFactor (Nankai
 //     Univ, Tianjin Univ);
@@ -165,6 +168,9 @@ inline constexpr double kSamePostalCodePull = 0.85;
 // The likeness of a name whose words all are in the other (the other's
 // further words not distinguishing, variant_names.h), in the same city.
 inline constexpr double kContainedSameCity = 0.9;
+// The factor for a name that the other holds with a place added, when a
+// third name of the country holds it too: it may be a cut name of either.
+inline constexpr double kCutNameFactor = 0.5;
 // The same when the further words are distinguishing and the names share
 // a word of their own (not generic, distinguishing, a number or a place).
 inline constexpr double kContainedFieldSameCity = 0.85;
