@@ -129,7 +129,7 @@ std::unique_ptr<Made> MakeCorpus(std::size_t names) {
   std::vector<std::string> raw;
   std::vector<std::uint32_t> country;
   std::vector<std::size_t> body;  // the name a variant was made from
-  std::vector<std::string> city;   // by body
+  std::vector<std::string> city;  // by body
   while (raw.size() < names) {
     if (raw.size() > 20 && random() % 20 == 0) {
       const std::size_t of = random() % raw.size();

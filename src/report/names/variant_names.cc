@@ -65,12 +65,12 @@ constexpr std::array<std::string_view, 56> kDistinguishing = {
 // Of those, the words that make another kind or level of body rather than
 // a unit of another field: Univ Fed Pernambuco, Univ Pernambuco.
 constexpr std::array<std::string_view, 30> kKindWords = {
-    "technol",    "tech",       "polytech",   "acad",     "state",
-    "natl",       "fed",        "normal",     "med",      "rural",
-    "catolica",   "catholic",   "pontificia", "pontifical", "free",
-    "autonoma",   "autonomous", "amer",       "american", "open",
-    "metropolitan", "int",      "estadual",   "estado",   "north",
-    "south",      "east",       "west",       "cent",     "hosp"};
+    "technol",      "tech",       "polytech",   "acad",       "state",
+    "natl",         "fed",        "normal",     "med",        "rural",
+    "catolica",     "catholic",   "pontificia", "pontifical", "free",
+    "autonoma",     "autonomous", "amer",       "american",   "open",
+    "metropolitan", "int",        "estadual",   "estado",     "north",
+    "south",        "east",       "west",       "cent",       "hosp"};
 // Words that name the kind of body and are often left out. Hosp, Hop and
 // Clin are not among them but distinguishing: a university's hospital is
 // mostly a body of its own.
@@ -141,68 +141,37 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 31>
 // Forsch Inst Senckenberg, Senckenberg Res Inst). The kinds of words
 // (generic, distinguishing) are looked up by this key.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 63>
-    kTranslations = {{{"agrarias", "agr"},
-                      {"agraria", "agr"},
-                      {"agric", "agr"},
-                      {"asociacion", "assoc"},
-                      {"associacao", "assoc"},
-                      {"associazione", "assoc"},
-                      {"center", "ctr"},
-                      {"centre", "ctr"},
-                      {"centro", "ctr"},
-                      {"zentrum", "ctr"},
-                      {"ciencia", "sci"},
-                      {"ciencias", "sci"},
-                      {"cienc", "sci"},
-                      {"wissensch", "sci"},
-                      {"consejo", "council"},
-                      {"conselho", "council"},
-                      {"consiglio", "council"},
-                      {"conseil", "council"},
-                      {"escola", "sch"},
-                      {"escuela", "sch"},
-                      {"ecole", "sch"},
-                      {"estac", "stn"},
-                      {"estacao", "stn"},
-                      {"estacion", "stn"},
-                      {"estn", "stn"},
-                      {"fak", "fac"},
-                      {"facultad", "fac"},
-                      {"faculdade", "fac"},
-                      {"fakultet", "fac"},
-                      {"fondation", "fdn"},
-                      {"fondazione", "fdn"},
-                      {"fundacion", "fdn"},
-                      {"fundacao", "fdn"},
-                      {"stiftung", "fdn"},
-                      {"forsch", "res"},
-                      {"forschung", "res"},
-                      {"invest", "res"},
-                      {"pesquisa", "res"},
-                      {"pesquisas", "res"},
-                      {"rech", "res"},
-                      {"recherche", "res"},
-                      {"ric", "res"},
-                      {"ricerca", "res"},
-                      {"freie", "free"},
-                      {"libre", "free"},
-                      {"vrije", "free"},
-                      {"hopital", "hosp"},
-                      {"hop", "hosp"},
-                      {"ospedale", "hosp"},
-                      {"instituto", "inst"},
-                      {"institut", "inst"},
-                      {"istituto", "inst"},
-                      {"museo", "museum"},
-                      {"museu", "museum"},
-                      {"musee", "museum"},
-                      {"nacl", "natl"},
-                      {"nacional", "natl"},
-                      {"naz", "natl"},
-                      {"nazl", "natl"},
-                      {"tecnol", "technol"},
-                      {"universidad", "univ"},
-                      {"universidade", "univ"},
+    kTranslations = {{{"agrarias", "agr"},      {"agraria", "agr"},
+                      {"agric", "agr"},         {"asociacion", "assoc"},
+                      {"associacao", "assoc"},  {"associazione", "assoc"},
+                      {"center", "ctr"},        {"centre", "ctr"},
+                      {"centro", "ctr"},        {"zentrum", "ctr"},
+                      {"ciencia", "sci"},       {"ciencias", "sci"},
+                      {"cienc", "sci"},         {"wissensch", "sci"},
+                      {"consejo", "council"},   {"conselho", "council"},
+                      {"consiglio", "council"}, {"conseil", "council"},
+                      {"escola", "sch"},        {"escuela", "sch"},
+                      {"ecole", "sch"},         {"estac", "stn"},
+                      {"estacao", "stn"},       {"estacion", "stn"},
+                      {"estn", "stn"},          {"fak", "fac"},
+                      {"facultad", "fac"},      {"faculdade", "fac"},
+                      {"fakultet", "fac"},      {"fondation", "fdn"},
+                      {"fondazione", "fdn"},    {"fundacion", "fdn"},
+                      {"fundacao", "fdn"},      {"stiftung", "fdn"},
+                      {"forsch", "res"},        {"forschung", "res"},
+                      {"invest", "res"},        {"pesquisa", "res"},
+                      {"pesquisas", "res"},     {"rech", "res"},
+                      {"recherche", "res"},     {"ric", "res"},
+                      {"ricerca", "res"},       {"freie", "free"},
+                      {"libre", "free"},        {"vrije", "free"},
+                      {"hopital", "hosp"},      {"hop", "hosp"},
+                      {"ospedale", "hosp"},     {"instituto", "inst"},
+                      {"institut", "inst"},     {"istituto", "inst"},
+                      {"museo", "museum"},      {"museu", "museum"},
+                      {"musee", "museum"},      {"nacl", "natl"},
+                      {"nacional", "natl"},     {"naz", "natl"},
+                      {"nazl", "natl"},         {"tecnol", "technol"},
+                      {"universidad", "univ"},  {"universidade", "univ"},
                       {"universitat", "univ"}}};
 constexpr std::array<std::pair<char, std::string_view>, 4> kCompass = {
     {{'n', "north"}, {'s', "south"}, {'e', "east"}, {'w', "west"}}};
@@ -559,8 +528,7 @@ class Alignment {
     }
     bool country_in_both = false;
     for (std::size_t k = 0; k < matched_; ++k) {
-      country_in_both = country_in_both ||
-                        CountryWord(a_[pairs_[k].first].key);
+      country_in_both = country_in_both || CountryWord(a_[pairs_[k].first].key);
     }
     double unmatched = 0;
     bool extra_a = false, extra_b = false, distinguishing = false;
@@ -707,8 +675,7 @@ class Alignment {
   // Whether words[i] is a matched word of its name said again (Free Univ
   // Bozen Bolzano: the city in two languages).
   static bool Repeated(std::span<const NameWord> words,
-                       const std::array<bool, kMaxWords>& used,
-                       std::size_t i) {
+                       const std::array<bool, kMaxWords>& used, std::size_t i) {
     for (std::size_t k = 0; k < words.size(); ++k) {
       if (k != i && used[k] && SameKey(words[k], words[i])) return true;
     }

@@ -94,8 +94,8 @@ namespace report {
 inline constexpr std::size_t kMaxWords = 32;
 
 struct NameWord {
-  std::string text;  // lower case, accents removed
-  std::string key;   // text with umlaut spellings and city names folded
+  std::string text;          // lower case, accents removed
+  std::string key;           // text with umlaut spellings and city names folded
   std::size_t key_hash = 0;  // of key: unequal hashes, unequal keys
   bool digits = false;
   bool stop = false;  // of, de, the, ...: left out of initials
@@ -103,8 +103,8 @@ struct NameWord {
   bool generic = false;         // Univ, Inst, Coll, ...
   bool distinguishing = false;  // Technol, Med, State, ...
   bool kind = false;  // of those, a kind or level of body: State, Fed, Med
-  bool site = false;            // Campus, Main
-  bool known_acronym = false;   // a word of the table of known acronyms
+  bool site = false;  // Campus, Main
+  bool known_acronym = false;  // a word of the table of known acronyms
 };
 
 std::vector<NameWord> NameWords(std::string_view raw);
@@ -136,9 +136,9 @@ enum Evidence : unsigned {
   kSameCity = 1u << 17,
   kOtherCity = 1u << 18,
   kOneAuthorOneCity = 1u << 19,
-  kSameC3 = 1u << 20,    // the same C3 organisations (variants.h)
-  kOtherC3 = 1u << 21,   // no C3 organisation in common
-  kWithinC3 = 1u << 22,  // one's C3 organisations among the other's
+  kSameC3 = 1u << 20,          // the same C3 organisations (variants.h)
+  kOtherC3 = 1u << 21,         // no C3 organisation in common
+  kWithinC3 = 1u << 22,        // one's C3 organisations among the other's
   kUnitOfBody = 1u << 23,      // Csic, Ipna Csic (variants.h)
   kSamePostalCode = 1u << 24,  // variants.h
 };

@@ -48,9 +48,8 @@ struct AuthorEvidence {
 // kPostalCodeLetters or more with a letter (OX13PS, 6700AA, M5S1A1), one
 // more of digits only (96201900; not the 6 digits of a Chinese district).
 bool PreciseCode(std::string_view code) {
-  const bool letter = std::any_of(code.begin(), code.end(), [](char c) {
-    return c >= 'A' && c <= 'Z';
-  });
+  const bool letter = std::any_of(code.begin(), code.end(),
+                                  [](char c) { return c >= 'A' && c <= 'Z'; });
   return code.size() >= kPostalCodeLetters + (letter ? 0 : 1);
 }
 
@@ -131,9 +130,9 @@ class Search {
     const std::size_t threads =
         n_ < kNodesPerThread
             ? 1
-            : std::min<std::size_t>({kMaxThreads, n_ / kNodesPerThread,
-                                     std::max(1u,
-                                              std::thread::hardware_concurrency())});
+            : std::min<std::size_t>(
+                  {kMaxThreads, n_ / kNodesPerThread,
+                   std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::vector<Link>> judged(threads);
     auto judge_range = [&](std::size_t part) {
       JudgeRange(static_cast<std::uint32_t>(n_ * part / threads),
@@ -306,8 +305,8 @@ class Search {
                          std::string_view text) const {
     const std::uint64_t place =
         (std::uint64_t{Country(v)} << 8) | static_cast<unsigned char>(kind);
-    std::uint64_t h = std::hash<std::string_view>()(text) ^
-                      (place * 0x9E3779B97F4A7C15ull);
+    std::uint64_t h =
+        std::hash<std::string_view>()(text) ^ (place * 0x9E3779B97F4A7C15ull);
     h ^= h >> 29;
     return h * 0xBF58476D1CE4E5B9ull;
   }
@@ -729,8 +728,7 @@ class Search {
 
   // Whether the letters of words[i] are among the initials of the other
   // words (stop words and numbers left out), in any order.
-  static bool InitialsOfOthers(std::span<const NameWord> words,
-                               std::size_t i) {
+  static bool InitialsOfOthers(std::span<const NameWord> words, std::size_t i) {
     std::string initials;
     for (std::size_t k = 0; k < words.size(); ++k) {
       if (k != i && !words[k].stop && !words[k].digits) {
@@ -808,9 +806,8 @@ class Search {
     if (!within(b)) return false;
     for (const NameWord& w : words) {
       if (w.stop || w.generic || w.digits || w.key.size() < 3) continue;
-      auto block =
-          blocks_.find(BlockKey(a, 'w', std::string_view(w.key).substr(
-                                            0, kBlockLetters)));
+      auto block = blocks_.find(
+          BlockKey(a, 'w', std::string_view(w.key).substr(0, kBlockLetters)));
       if (block == blocks_.end()) return false;
       return std::any_of(
           block->second.begin(), block->second.end(),
@@ -893,8 +890,7 @@ class Search {
       for (std::size_t i = 0; i < words.size(); ++i) {
         const NameWord& x = words[i];
         if (!x.digits && !x.stop &&
-            (x.known_acronym ||
-             bodies_.contains(BlockKey(node, 'b', x.key))) &&
+            (x.known_acronym || bodies_.contains(BlockKey(node, 'b', x.key))) &&
             !StandsForOwnName(words, i) && !InitialsOfOthers(words, i) &&
             !HoldsOtherWord(words, i)) {
           body_words_[v] |= 1u << i;
@@ -948,8 +944,9 @@ class Search {
     bool acronym_alone = false;
     for (std::uint32_t x : members_[v]) {
       for (std::uint32_t y : members_[u]) {
-        NameLikeness l = CompareNames(names_.words[x], names_.weights[x],
-                                      names_.words[y], names_.weights[y], context);
+        NameLikeness l =
+            CompareNames(names_.words[x], names_.weights[x], names_.words[y],
+                         names_.weights[y], context);
         double ls = l.similarity;
         bool alone = false;
         if (l.evidence & (kAcronym | kKnownAcronym)) {
@@ -1007,8 +1004,7 @@ class Search {
     // their own (Alexander Von Humboldt Inst, Alexander Von Humboldt Biol
     // Res Inst): a fuller form of the name or its unit.
     if (city == kSameCity && like.core && !like.extra_number &&
-        !like.extra_kind &&
-        (like.evidence & kDistinguishingWord) &&
+        !like.extra_kind && (like.evidence & kDistinguishingWord) &&
         !(like.evidence & kDifferentWords)) {
       s = std::max(s, kContainedFieldSameCity);
     }
@@ -1032,9 +1028,8 @@ class Search {
       // under two names when the names are alike, else two affiliations,
       // whose authors tell nothing.
       found.evidence |= kOneAuthorOneCity;
-      if (s < kMinConfidence && like.core && !like.extra_kind &&
-          !Hospital(v) && !Hospital(u) &&
-          (LeadingWordIn(v, u) || LeadingWordIn(u, v))) {
+      if (s < kMinConfidence && like.core && !like.extra_kind && !Hospital(v) &&
+          !Hospital(u) && (LeadingWordIn(v, u) || LeadingWordIn(u, v))) {
         // Names that share a word of their own, the first of one
         // (Cornell Lab Ornithol, Cornell Univ): a unit and its body.
         s = std::max(s, kOneCityOwnWordLikeness);
@@ -1077,8 +1072,7 @@ class Search {
   void JudgeRange(std::uint32_t begin, std::uint32_t end,
                   std::vector<Link>* out) const {
     std::vector<std::uint32_t> mark(n_, kOut), partners;
-    auto first = [](const std::vector<std::uint64_t>& pairs,
-                    std::uint32_t v) {
+    auto first = [](const std::vector<std::uint64_t>& pairs, std::uint32_t v) {
       return std::lower_bound(pairs.begin(), pairs.end(),
                               std::uint64_t{v} << 32) -
              pairs.begin();
@@ -1135,10 +1129,9 @@ class Search {
       return;
     }
     Link& old = found_[best];
-    const bool keep_old =
-        old.found.confidence > link.found.confidence ||
-        (old.found.confidence == link.found.confidence &&
-         Before(old.target, link.target));
+    const bool keep_old = old.found.confidence > link.found.confidence ||
+                          (old.found.confidence == link.found.confidence &&
+                           Before(old.target, link.target));
     if (!keep_old) std::swap(old, link);
     std::uint32_t& other = best_[link.target];
     if (other != kOut) return;
@@ -1187,7 +1180,7 @@ class Search {
   std::vector<std::uint32_t> c3_scratch_;
   std::vector<std::vector<std::uint32_t>> members_;  // by node
   std::vector<std::vector<std::string>> places_;
-  std::vector<std::string> regions_;  // NameContext::regions
+  std::vector<std::string> regions_;                     // NameContext::regions
   std::vector<std::vector<std::string>> country_words_;  // by node
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> blocks_;
   std::vector<std::vector<std::uint64_t>> block_keys_;  // by node: BlockKeys
@@ -1199,7 +1192,7 @@ class Search {
   std::unordered_set<std::uint64_t> dual_, dual_one_city_;
   std::vector<std::uint64_t> extra_pairs_;
   std::vector<std::uint64_t> by_high_;  // extra_pairs_ by their higher node
-  std::vector<std::uint32_t> best_;  // by variant node: index in found_
+  std::vector<std::uint32_t> best_;     // by variant node: index in found_
   std::vector<Link> found_;
 };
 

@@ -31,9 +31,11 @@ bool HasDigit(std::string_view word) {
 void AppendCode(std::string_view word, std::string* code) {
   const std::size_t dash = word.find('-');
   if (code->empty() && dash != std::string_view::npos && dash <= 3 &&
-      dash + 1 < word.size() && word[dash + 1] >= '0' && word[dash + 1] <= '9') {
+      dash + 1 < word.size() && word[dash + 1] >= '0' &&
+      word[dash + 1] <= '9') {
     bool letters = true;
-    for (char c : word.substr(0, dash)) letters = letters && c >= 'A' && c <= 'Z';
+    for (char c : word.substr(0, dash))
+      letters = letters && c >= 'A' && c <= 'Z';
     if (letters) word.remove_prefix(dash + 1);
   }
   for (char c : word) {

@@ -41,8 +41,8 @@ TEST(AddressCity, PostalCodesRegionsAndTheFieldBefore) {
   const Case kCases[] = {
       {"Univ Bern, Inst Zool, CH-3012 Bern, Switzerland", "BERN", "3012", "",
        ""},
-      {"Stanford Univ, Dept Stat, Stanford, CA 94305 USA", "STANFORD",
-       "94305", "", "DEPT STAT"},
+      {"Stanford Univ, Dept Stat, Stanford, CA 94305 USA", "STANFORD", "94305",
+       "", "DEPT STAT"},
       {"Univ Toronto, Dept Biol, Toronto, ON M5S 1A1, Canada", "TORONTO",
        "M5S1A1", "", ""},
       {"Univ Sao Paulo, BR-05508 Sao Paulo, SP, Brazil", "SAO PAULO", "05508",
