@@ -71,12 +71,11 @@ constexpr std::array<std::string_view, 30> kKindWords = {
     "autonoma",     "autonomous", "amer",       "american",   "open",
     "metropolitan", "int",        "estadual",   "estado",     "north",
     "south",        "east",       "west",       "cent",       "hosp"};
-// Words that name the kind of body and are often left out. Hosp, Hop and
-// Clin are not among them but distinguishing: a university's hospital is
-// mostly a body of its own.
-// Some designate a kind of body, not one: Irccs (an Italian research
-// hospital), Puc (a pontifical catholic university, of which Brazil has
-// several), Umr (a French joint research unit).
+// Words that name the kind of body and are often left out. Hosp and Clin
+// are not among them but distinguishing: a university's hospital is
+// mostly a body of its own. Some designate a kind of body, not one: Irccs
+// (an Italian research hospital), Puc (a pontifical catholic university,
+// of which Brazil has several), Umr (a French joint research unit).
 constexpr std::array<std::string_view, 14> kGeneric = {
     "univ",  "inst",  "coll", "res", "ctr",        "sch",  "fdn",
     "assoc", "irccs", "puc",  "umr", "consortium", "fund", "convenio"};

@@ -13,14 +13,20 @@
 // Each word also has a key for comparing: the German umlaut spellings
 // folded (ae -> a, oe -> o, ue -> u: Muenchen = Munchen) and a few city
 // names in English mapped to their own language's form (Munich -> Munchen,
-// Cologne -> Koln, Gothenburg -> Goteborg, ...). A number's key has no
+// Cologne -> Koln, Gothenburg -> Goteborg, Bozen -> Bolzano, ...), and the
+// words of other languages that Web of Science leaves as they are mapped
+// to the key of the English word (Vrije, Freie -> free; Forsch, Invest,
+// Pesquisa, Rech -> res; Zentrum, Centro -> ctr; Nacl -> natl; ...: a table
+// in variant_names.cc). A number's key has no
 // leading zeros (06 = 6); after the first word, a Roman numeral up to 39
 // and an ordinal or number word (first, second, ..., primo, ondokuz) is a
 // number too (Univ Paris VI = Univ Paris 6). Each word's kind is looked up
-// once: stop (of, de, the, ...), generic (Univ, Inst, Coll, Res, Ctr, Sch,
-// Fdn, Assoc, ...), distinguishing (a field, kind or level: Technol, Sci,
-// Med, Hlth, Engn, Agr, State, Natl, Fed, Normal, Rural, Catolica, Free,
-// Hosp, Clin, North, ...), site (Campus, Main), known acronym.
+// once, by its key: stop (of, de, the, ...), generic (Univ, Inst, Coll,
+// Res, Ctr, Sch, Fdn, Assoc, Irccs, Umr, ...), distinguishing (a field,
+// kind or level: Technol, Sci, Med, Hlth, Engn, Agr, State, Natl, Fed,
+// Normal, Rural, Catolica, Free, Hosp, Clin, North, ...) and among those
+// a kind of body (Technol, State, Natl, Fed, Med, Hosp, ...), site
+// (Campus, Main, Ed), known acronym.
 //
 // Word matches, tried in this order, each word used once, greedily from
 // the first word on:
@@ -36,7 +42,8 @@
 //                  deletion, a substitution or two neighbours swapped:
 //                  Nijmegan, Nijmegen)
 //   slip           with NameContext::allow_slips only: words of 4 to 6
-//                  letters one edit apart (Sate, State)
+//                  letters one edit apart (Sate, State), or a word of 3
+//                  letters that begins one of 4 (Fis, Fish)
 //   initial        a single letter (no compass letter, no stop word) and a
 //                  word of 3 letters or more it begins (J Fourier Univ,
 //                  Joseph Fourier Univ); it weighs as its lighter side
@@ -50,6 +57,8 @@
 //   known acronym  a word of the table in variant_names.cc (Suny, Va,
 //                  Cnrs, Csic, Infn, Eth, ...) and all the words of one of
 //                  its names, in any order
+//   joined         two neighbouring words of one name that, joined, are a
+//                  word of the other (Inter Tribal, Intertribal)
 // Numbers match only the same number.
 //
 // Similarity. Every word has a weight, the rarer the heavier (WordWeights:
@@ -60,19 +69,26 @@
 // nothing: stop words, site words, a word that stands for its own name
 // (initials of its other words in order, or a known acronym whose words
 // the name holds, or a first word of up to 3 letters, or up to 5 without a
-// vowel, before 3 words or more: Ufrn, Gfz), and a word of the places
-// (city, country) of both names (NameContext). An unmatched generic word
-// weighs kGenericShare of its weight. Then
+// vowel, before 3 words or more: Ufrn, Gfz), words whose initials, in any
+// order, are a matched word of their name (Ctr Ecol Res Forestry Applicat
+// beside Creaf), a matched word said again (Free Univ Bozen Bolzano), a
+// word of the country when the names share one (Czech Acad Sci, Acad Sci
+// Czech Republ), and a word of the places (city, country) of both names
+// (NameContext). An unmatched generic word weighs kGenericShare of its
+// weight. Then
 //   x kOnlyPlaceFactor when the matched words are all stop, generic,
-//         distinguishing, numbers or places of both, and a name has a word
-//         of its own (then no place word counts nothing),
+//         distinguishing, numbers, places of both or regions
+//         (NameContext::regions), and a name has a word of its own (then
+//         no place word counts nothing),
 //   x 0.9 when an acronym took part, x 0.8 more for one in another order,
 //   x NameContext::reorder_factor (0.6 unless the caller knows better)
 //         when the matched words come in another order (Washington Univ,
 //         Univ Washington name two universities as often as one),
-//   x 0.5 when both names have words the other lacks (Univ Calif Berkeley,
-//         Univ Calif Irvine), x 0.3 when one of them is a distinguishing
-//         word that is not a number,
+//   x kGenericSwapFactor when what both names lack of the other is
+//         generic words only (Fdn Floresta Trop, Inst Floresta Trop),
+//   x 0.5 when both names have other words the other lacks (Univ Calif
+//         Berkeley, Univ Calif Irvine), x 0.3 when one of them is a
+//         distinguishing word that is not a number,
 //   x 0.4 when only one has words the other lacks and one of them is
 //         distinguishing or a number (Univ Sydney, Univ Sydney Technol;
 //         Univ Montpellier, Univ Montpellier 3).

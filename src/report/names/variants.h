@@ -126,7 +126,9 @@
 // link), and each group's best candidate below kTickConfidence, from the
 // group's name to the final name of its target (unless it would close a
 // circle). Candidates come most confident first, then by the addresses of
-// both, then by variant.
+// both, then by variant. The pairs of a large round are judged on several
+// threads; the links are kept in the order of one, so the result is the
+// same on any machine.
 #ifndef AFFILNET_REPORT_NAMES_VARIANTS_H_
 #define AFFILNET_REPORT_NAMES_VARIANTS_H_
 
