@@ -47,23 +47,15 @@ constexpr std::array<std::string_view, 24> kStopWords = {
     "of",  "the", "and", "de",  "des", "du", "di",  "da",
     "la",  "le",  "les", "fur", "for", "y",  "e",   "et",
     "und", "am",  "an",  "der", "del", "do", "dos", "van"};
-// Words that make another institution of the same place (a field, a
-// kind, a level).
-constexpr std::array<std::string_view, 56> kDistinguishing = {
-    "technol",      "tech",       "polytech",   "acad",      "state",
-    "natl",         "fed",        "normal",     "med",       "agr",
-    "sci",          "hlth",       "astron",     "astrophys", "engn",
-    "environm",     "biol",       "chem",       "phys",      "math",
-    "econ",         "educ",       "pharm",      "dent",      "vet",
-    "nursing",      "law",        "arts",       "forestry",  "mar",
-    "geol",         "agron",      "lab",        "rural",     "catolica",
-    "catholic",     "pontificia", "pontifical", "free",      "cent",
-    "autonoma",     "autonomous", "amer",       "american",  "open",
-    "metropolitan", "int",        "estadual",   "estado",    "north",
-    "south",        "east",       "west",       "appl",      "hosp",
-    "clin"};
-// Of those, the words that make another kind or level of body rather than
-// a unit of another field: Univ Fed Pernambuco, Univ Pernambuco.
+// Words that make another institution of the same place (distinguishing
+// words): a field (a unit of another field may still be a unit of one
+// body: Biol Res Inst) ...
+constexpr std::array<std::string_view, 26> kFieldWords = {
+    "agr",  "sci",   "hlth",    "astron", "astrophys", "engn",     "environm",
+    "biol", "chem",  "phys",    "math",   "econ",      "educ",     "pharm",
+    "dent", "vet",   "nursing", "law",    "arts",      "forestry", "mar",
+    "geol", "agron", "lab",     "appl",   "clin"};
+// ... or a kind or level of body (Univ Fed Pernambuco, Univ Pernambuco).
 constexpr std::array<std::string_view, 30> kKindWords = {
     "technol",      "tech",       "polytech",   "acad",       "state",
     "natl",         "fed",        "normal",     "med",        "rural",
@@ -943,8 +935,8 @@ std::vector<NameWord> NameWords(std::string_view raw) {
     word.stop = OneOf(kStopWords, word.text);
     if (!word.digits) {
       word.generic = OneOf(kGeneric, word.key);
-      word.distinguishing = OneOf(kDistinguishing, word.key);
       word.kind = OneOf(kKindWords, word.key);
+      word.distinguishing = word.kind || OneOf(kFieldWords, word.key);
       word.site = OneOf(kSiteWords, word.key);
       word.known_acronym = std::any_of(
           kKnownAcronyms.begin(), kKnownAcronyms.end(),

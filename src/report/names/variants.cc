@@ -173,28 +173,22 @@ class Search {
         addresses_[nodes_.of_vertex[v]] += profile_.addresses[v];
       }
     }
-    cities_.assign(n_, {});
     const bool with_cities =
         corpus_.address_city.size() == corpus_.address_count();
-    if (with_cities) {
-      std::vector<std::uint64_t> pairs;
-      pairs.reserve(corpus_.address_count());
-      for (std::size_t a = 0; a < corpus_.address_count(); ++a) {
-        const std::uint32_t node = NodeOfAddress(a);
-        const std::uint32_t city = corpus_.address_city[a];
-        if (node == kOut || corpus_.cities.name(city).empty()) continue;
-        pairs.push_back((std::uint64_t{node} << 32) | city);
-      }
-      std::sort(pairs.begin(), pairs.end());
-      for (std::size_t i = 0; i < pairs.size();) {
-        std::size_t j = i;
-        while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
-        cities_[pairs[i] >> 32].emplace_back(
-            static_cast<std::uint32_t>(pairs[i]),
-            static_cast<std::uint32_t>(j - i));
-        i = j;
-      }
-    }
+    cities_ = with_cities
+                  ? PlacesOfNodes(corpus_.address_city,
+                                  [&](std::uint32_t city) {
+                                    return !corpus_.cities.name(city).empty();
+                                  })
+                  : std::vector<PlaceCounts>(n_);
+    postal_ = with_cities && corpus_.address_postal_code.size() ==
+                                 corpus_.address_count()
+                  ? PlacesOfNodes(
+                        corpus_.address_postal_code,
+                        [&](std::uint32_t code) {
+                          return PreciseCode(corpus_.postal_codes.name(code));
+                        })
+                  : std::vector<PlaceCounts>(n_);
     // The keys of the words of every city (NamedAfter); a city of none
     // gets an empty key, which matches no word.
     city_words_.assign(corpus_.cities.size(), {});
@@ -204,28 +198,6 @@ class Search {
           city_words_[city].push_back(w.key);
         }
         if (city_words_[city].empty()) city_words_[city].emplace_back();
-      }
-    }
-    postal_.assign(n_, {});
-    if (with_cities &&
-        corpus_.address_postal_code.size() == corpus_.address_count()) {
-      std::vector<std::uint64_t> pairs;
-      for (std::size_t a = 0; a < corpus_.address_count(); ++a) {
-        const std::uint32_t node = NodeOfAddress(a);
-        const std::uint32_t code = corpus_.address_postal_code[a];
-        if (node == kOut || !PreciseCode(corpus_.postal_codes.name(code))) {
-          continue;
-        }
-        pairs.push_back((std::uint64_t{node} << 32) | code);
-      }
-      std::sort(pairs.begin(), pairs.end());
-      for (std::size_t i = 0; i < pairs.size();) {
-        std::size_t j = i;
-        while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
-        postal_[pairs[i] >> 32].emplace_back(
-            static_cast<std::uint32_t>(pairs[i]),
-            static_cast<std::uint32_t>(j - i));
-        i = j;
       }
     }
     DescribeC3();
@@ -292,6 +264,30 @@ class Search {
       // likely another campus or body.
       if (!cities_[node].empty()) add_words(MainCity(node));
     }
+  }
+
+  // (place, addresses) of each node from the place of every address (a
+  // city or a postal code) that `counts` takes.
+  template <typename Counts>
+  std::vector<PlaceCounts> PlacesOfNodes(
+      const std::vector<std::uint32_t>& place_of_address, Counts counts) const {
+    std::vector<std::uint64_t> pairs;
+    pairs.reserve(place_of_address.size());
+    for (std::size_t a = 0; a < place_of_address.size(); ++a) {
+      const std::uint32_t node = NodeOfAddress(a);
+      if (node == kOut || !counts(place_of_address[a])) continue;
+      pairs.push_back((std::uint64_t{node} << 32) | place_of_address[a]);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<PlaceCounts> out(n_);
+    for (std::size_t i = 0; i < pairs.size();) {
+      std::size_t j = i;
+      while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+      out[pairs[i] >> 32].emplace_back(static_cast<std::uint32_t>(pairs[i]),
+                                       static_cast<std::uint32_t>(j - i));
+      i = j;
+    }
+    return out;
   }
 
   std::uint32_t NodeOfAddress(std::size_t a) const {
