@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -76,6 +77,28 @@ bool SamePlace(const PlaceCounts& a, const PlaceCounts& b) {
   };
   return main(a) == main(b) || share(b, main(a)) || share(a, main(b));
 }
+
+// Nodes filed under 64-bit keys: (key, node) pairs sorted once, so that
+// the nodes of a key are a run, in the order they were added.
+class KeyIndex {
+ public:
+  using Entry = std::pair<std::uint64_t, std::uint32_t>;
+  void Add(std::uint64_t key, std::uint32_t node) {
+    entries_.emplace_back(key, node);
+  }
+  void Seal() { std::stable_sort(entries_.begin(), entries_.end(), ByKey); }
+  std::span<const Entry> Of(std::uint64_t key) const {
+    const auto [lo, hi] = std::equal_range(entries_.begin(), entries_.end(),
+                                           Entry{key, 0}, ByKey);
+    return {lo, hi};
+  }
+
+ private:
+  static bool ByKey(const Entry& a, const Entry& b) {
+    return a.first < b.first;
+  }
+  std::vector<Entry> entries_;
+};
 
 // Where one search round stands: the vertices grouped into nodes (each
 // vertex alone in the first round, then the groups merged so far).
@@ -376,11 +399,13 @@ class Search {
     for (std::uint32_t v = 0; v < n_; ++v) {
       if (Words(v).empty()) continue;
       block_keys_[v] = BlockKeys(v);
-      for (std::uint64_t key : block_keys_[v]) blocks_[key].push_back(v);
+      for (std::uint64_t key : block_keys_[v]) blocks_.Add(key, v);
       for (const std::string& initials : Expansions(v)) {
-        expansions_[BlockKey(v, 'a', initials)].push_back(v);
+        expansions_.Add(BlockKey(v, 'a', initials), v);
       }
     }
+    blocks_.Seal();
+    expansions_.Seal();
   }
 
   // Pairs found through acronyms and authors, each once, by lower node.
@@ -393,9 +418,7 @@ class Search {
           std::sort(sorted.begin(), sorted.end());
           for (std::uint64_t key :
                {BlockKey(v, 'a', w.text), BlockKey(v, 'a', "~" + sorted)}) {
-            auto found = expansions_.find(key);
-            if (found == expansions_.end()) continue;
-            for (std::uint32_t u : found->second) {
+            for (const auto& [k, u] : expansions_.Of(key)) {
               if (u != v) extra_pairs_.push_back(PairKey(u, v));
             }
           }
@@ -506,14 +529,12 @@ class Search {
   // all names of the country it could stand for.
   double AcronymShare(std::uint32_t holder, std::string_view acronym,
                       std::uint32_t v) const {
-    auto found = expansions_.find(BlockKey(holder, 'a', acronym));
     std::int64_t all = 0;
     bool listed = false;
-    if (found != expansions_.end()) {
-      for (std::uint32_t u : found->second) {
-        all += addresses_[u];
-        listed = listed || u == v;
-      }
+    for (const auto& [key, u] :
+         expansions_.Of(BlockKey(holder, 'a', acronym))) {
+      all += addresses_[u];
+      listed = listed || u == v;
     }
     if (!listed) all += addresses_[v];
     return all == 0
@@ -802,12 +823,12 @@ class Search {
     if (!within(b)) return false;
     for (const NameWord& w : words) {
       if (w.stop || w.generic || w.digits || w.key.size() < 3) continue;
-      auto block = blocks_.find(
+      const auto block = blocks_.Of(
           BlockKey(a, 'w', std::string_view(w.key).substr(0, kBlockLetters)));
-      if (block == blocks_.end()) return false;
-      return std::any_of(
-          block->second.begin(), block->second.end(),
-          [&](std::uint32_t c) { return c != a && c != b && within(c); });
+      return std::any_of(block.begin(), block.end(), [&](const auto& entry) {
+        const std::uint32_t c = entry.second;
+        return c != a && c != b && within(c);
+      });
     }
     return false;
   }
@@ -970,8 +991,7 @@ class Search {
         (CutOfOthers(v, u) || CutOfOthers(u, v))) {
       s *= kCutNameFactor;
     }
-    const unsigned c3 = C3(v, u);
-    found.evidence = like.evidence | city | c3;
+    found.evidence = like.evidence | city;
     // One name in two spellings (punctuation, blanks, a legal form), or
     // with its own acronym added, is one body with sites in several
     // cities.
@@ -1010,6 +1030,13 @@ class Search {
       s = std::max(s, kUnitOfBodyLikeness);
       found.evidence |= kUnitOfBody;
     }
+    // Below kC3Floor the organisations can only lower s, and without
+    // authors nothing after them lifts it to kMinConfidence.
+    if (s < kC3Floor && found.author_weight == 0 && !dual_one_city) {
+      return std::nullopt;
+    }
+    const unsigned c3 = C3(v, u);
+    found.evidence |= c3;
     if (c3 == kOtherC3) s *= kOtherC3Factor;
     if (c3 == kSameC3 && s >= kC3Floor) s = 1 - (1 - s) * (1 - kC3Pull);
     if (c3 == kWithinC3 && s >= kC3Floor) {
@@ -1093,11 +1120,9 @@ class Search {
         partners.push_back(u);
       };
       for (std::uint64_t key : block_keys_[v]) {
-        auto found = blocks_.find(key);
-        if (found == blocks_.end() || found->second.size() > kMaxBlock) {
-          continue;
-        }
-        for (std::uint32_t u : found->second) add(u);
+        const auto block = blocks_.Of(key);
+        if (block.size() > kMaxBlock) continue;
+        for (const auto& [k, u] : block) add(u);
       }
       for (; extra < extra_pairs_.size() && (extra_pairs_[extra] >> 32) == v;
            ++extra) {
@@ -1178,9 +1203,9 @@ class Search {
   std::vector<std::vector<std::string>> places_;
   std::vector<std::string> regions_;                     // NameContext::regions
   std::vector<std::vector<std::string>> country_words_;  // by node
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> blocks_;
+  KeyIndex blocks_;
   std::vector<std::vector<std::uint64_t>> block_keys_;  // by node: BlockKeys
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> expansions_;
+  KeyIndex expansions_;
   // BlockKey(node, 'b', key) of every one-word name.
   std::unordered_set<std::uint64_t> bodies_;
   std::vector<std::uint32_t> body_words_;  // by vertex: NamesBody bits
